@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace brondel {
+
+inline constexpr int kSlotCount = 12;
+inline constexpr int kWatchedKeyCount = 38;
+inline constexpr std::int16_t kFirstFunctionKey = 112;  // F1
+inline constexpr std::int16_t kLastFunctionKey = 123;   // F12
+
+// The state the macro procedures share, owned by the main window.
+struct ToolState {
+  std::string EmulatorPath;
+  // Slot i belongs to the function key with virtual-key code 112 + i.
+  std::array<std::string, kSlotCount> Macros;
+  // Latches: the dispatcher indexes them by virtual-key code 112..123, the
+  // recorder by scan code; no watched scan code lies in 112..123.
+  std::array<std::int16_t, 257> KeyWasDown{};
+  std::int16_t CurrentKey = 0;
+  std::uint32_t LastEventTick = 0;
+  std::string DownMark;
+  std::string UpMark;
+  std::array<std::int16_t, kWatchedKeyCount> WatchedKeys{};
+
+  std::string& Slot(std::int16_t functionKey) {
+    return Macros.at(static_cast<std::size_t>(functionKey - kFirstFunctionKey));
+  }
+};
+
+}  // namespace brondel

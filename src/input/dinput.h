@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/keyboard_source.h"
+#include "platform/message_dialog.h"
+#include "platform/native_window.h"
+
+namespace brondel {
+
+// The keyboard module: one background keyboard device, polled, and the flags
+// of the watched keys as of the last read.
+class DInput {
+ public:
+  DInput(KeyboardSource& source, MessageDialog& dialogs)
+      : source_(source), dialogs_(dialogs) {}
+
+  // Opens the device for `window`. A failure is shown to the user in a box
+  // titled "Brondel" and the call returns normally.
+  void InitKeyboard(NativeWindow window);
+
+  // One read of the device, then the KeyDown flag of each code in
+  // `scanCodes`, in order. A failed read throws before any flag changes; a
+  // code outside 0..211 throws std::out_of_range after the earlier flags
+  // were refreshed.
+  void ReadWatchedKeys(std::span<const std::int16_t> scanCodes);
+
+  // A fresh read, then -1 if `scanCode` is down and 0 if not. Leaves KeyDown
+  // alone. Throws on a failed read and std::out_of_range outside 0..255.
+  std::int16_t IsKeyDown(std::int16_t scanCode);
+
+  // Gives the device up; does nothing when it was never opened.
+  void ReleaseKeyboard();
+
+  bool IsOpen() const { return open_; }
+
+  std::array<std::uint8_t, 256> KeyboardState{};
+  std::array<std::int16_t, 212> KeyDown{};
+
+ private:
+  KeyboardSource& source_;
+  MessageDialog& dialogs_;
+  bool open_ = false;
+};
+
+}  // namespace brondel

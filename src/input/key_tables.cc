@@ -1,0 +1,62 @@
+#include "input/key_tables.h"
+
+namespace brondel {
+
+const std::array<std::int16_t, 38> kWatchedKeyTable{
+    30, 31, 32, 17, 36, 37, 38, 23, 48, 49,  // A S D W J K L I B N
+    2,  3,  10, 11,                          // 1 2 9 0 (main row)
+    42,                                      // left Shift
+    60, 59, 61, 62, 63, 64, 65, 66, 67, 68,  // F2 F1 F3 .. F10
+    87, 88,                                  // F11 F12
+    200, 208, 203, 205,                      // Up Down Left Right
+    28,                                      // Enter
+    210, 199, 201, 209, 211, 207,  // Insert Home PageUp PageDown Delete End
+};
+
+namespace {
+
+struct ScanRow {
+  std::int16_t scan;
+  std::int16_t vk;
+};
+
+// Rows that are not a plain run (2..10 and 59..68 are computed).
+constexpr ScanRow kScanRows[] = {
+    {1, 27},    {11, 48},   {14, 8},    {15, 9},    {16, 81},   {17, 87},
+    {18, 69},   {19, 82},   {20, 84},   {21, 89},   {22, 85},   {23, 73},
+    {24, 79},   {25, 80},   {28, 13},   {29, 17},   {30, 65},   {31, 83},
+    {32, 68},   {33, 70},   {34, 71},   {35, 72},   {36, 74},   {37, 75},
+    {38, 76},   {42, 16},   {44, 90},   {45, 88},   {46, 67},   {47, 86},
+    {48, 66},   {49, 78},   {50, 77},   {54, 16},   {57, 32},   {58, 20},
+    {69, 144},  {70, 145},  {71, 103},  {72, 104},  {73, 105},  {74, 109},
+    {75, 100},  {76, 101},  {77, 102},  {78, 107},  {79, 97},   {80, 98},
+    {81, 99},   {82, 96},   {83, 110},  {87, 122},  {88, 123},  {157, 17},
+    {181, 111}, {199, 36},  {200, 38},  {201, 33},  {203, 37},  {205, 39},
+    {207, 35},  {208, 40},  {209, 34},  {210, 45},  {211, 46},
+};
+
+}  // namespace
+
+std::int16_t ScanToVirtualKey(std::int16_t scanCode) {
+  if (scanCode >= 2 && scanCode <= 10) return static_cast<std::int16_t>(scanCode + 47);
+  if (scanCode >= 59 && scanCode <= 68) return static_cast<std::int16_t>(scanCode + 53);
+  for (const ScanRow& row : kScanRows)
+    if (row.scan == scanCode) return row.vk;
+  return 0;
+}
+
+std::int16_t TriggerScanCode(std::int16_t functionKey) {
+  if (functionKey >= 112 && functionKey <= 121)
+    return static_cast<std::int16_t>(functionKey - 53);
+  if (functionKey == 122) return 87;
+  if (functionKey == 123) return 88;
+  return 0;
+}
+
+std::int16_t WatchedScanCodeOf(std::uint8_t virtualKey) {
+  for (std::int16_t scan : kWatchedKeyTable)
+    if (ScanToVirtualKey(scan) == virtualKey) return scan;
+  return 0;
+}
+
+}  // namespace brondel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/native_window.h"
+
+namespace brondel {
+
+// What the window logic needs of the toolkit window that hosts it. Each
+// toolkit (Qt, Win32, the fake) builds its window from the control table and
+// implements this.
+class FormView {
+ public:
+  virtual ~FormView() = default;
+  // The window the keyboard device is bound to and that owns opened pages.
+  virtual NativeWindow Handle() = 0;
+  // The window's current title.
+  virtual std::string Caption() = 0;
+  // Switches the polling timer Timer1 off and on.
+  virtual void SetTimerEnabled(bool enabled) = 0;
+  // The timing slider HScroll1's current value.
+  virtual std::int16_t SliderValue() = 0;
+  // Sets the text of the control named `controlName` (a label).
+  virtual void SetControlText(std::string_view controlName,
+                              std::string_view text) = 0;
+};
+
+}  // namespace brondel
