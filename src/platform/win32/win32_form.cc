@@ -1,0 +1,201 @@
+#include "platform/win32/win32_form.h"
+
+#include <mmsystem.h>
+
+#include "app/form_brondel.h"
+#include "platform/win32/resource.h"
+
+namespace brondel {
+
+namespace {
+
+constexpr char kClassName[] = "ThunderBrondelForm";
+// A window timer cannot fire faster than USER_TIMER_MINIMUM (10 ms): the
+// message loop drives Timer1 at 1 ms. This slower one only keeps Timer1
+// going while a modal loop (a message box, a title-bar drag) holds the
+// thread outside our loop.
+constexpr UINT_PTR kModalTimerId = 1;
+
+}  // namespace
+
+Win32Form::~Win32Form() {
+  if (window_ != nullptr) DestroyWindow(window_);
+  for (HFONT font : {defaultFont_, creditsFont_})
+    if (font != nullptr) DeleteObject(font);
+  for (HICON icon : {programPicture_, gamePadPicture_})
+    if (icon != nullptr) DestroyIcon(icon);
+}
+
+bool Win32Form::Create(HINSTANCE instance) {
+  HDC screen = GetDC(nullptr);
+  if (screen != nullptr) {
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
+  if (dpi_ <= 0) dpi_ = 96;
+
+  bigIcon_ = static_cast<HICON>(LoadImageA(
+      instance, MAKEINTRESOURCEA(IDI_BRONDEL), IMAGE_ICON,
+      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+  smallIcon_ = static_cast<HICON>(LoadImageA(
+      instance, MAKEINTRESOURCEA(IDI_BRONDEL), IMAGE_ICON,
+      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &Win32Form::WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = bigIcon_;
+  windowClass.hIconSm = smallIcon_;
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassExA(&windowClass) == 0) return false;
+
+  const FormSpec& form = MainForm();
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
+  RECT frame{0, 0, Scale(form.clientPixels.width),
+             Scale(form.clientPixels.height)};
+  if (!AdjustWindowRectEx(&frame, style, FALSE, exStyle)) return false;
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  // Centred on the primary screen's work area.
+  RECT work{0, 0, 1024, 768};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int left = work.left + (work.right - work.left - width) / 2;
+  const int top = work.top + (work.bottom - work.top - height) / 2;
+
+  const std::string title(form.title);
+  window_ = CreateWindowExA(exStyle, kClassName, title.c_str(), style, left,
+                            top, width, height, nullptr, nullptr, instance,
+                            this);
+  if (window_ == nullptr) return false;
+  sliderValue_ = TimingSlider().value;
+  timerEnabled_ = PollingTimer().enabled;
+  lastTickEnd_ = timeGetTime();
+  CreateFonts();
+  CreateControls(instance);
+  SetTimer(window_, kModalTimerId, USER_TIMER_MINIMUM, nullptr);
+  return true;
+}
+
+void Win32Form::Show() {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  // btnStart leads the tab order, so it has the focus when the window opens.
+  if (HWND first = ControlWindow("btnStart")) SetFocus(first);
+}
+
+DWORD Win32Form::TickIfDue() {
+  if (!timerEnabled_ || inTick_ || logic_ == nullptr) return INFINITE;
+  const DWORD interval = static_cast<DWORD>(PollingTimer().intervalMs);
+  const DWORD elapsed = timeGetTime() - lastTickEnd_;
+  if (elapsed < interval) return interval - elapsed;
+  inTick_ = true;
+  Forward([](FormBrondel& logic) { logic.Timer1_Timer(); });
+  inTick_ = false;
+  lastTickEnd_ = timeGetTime();
+  return timerEnabled_ ? interval : INFINITE;
+}
+
+NativeWindow Win32Form::Handle() {
+  return reinterpret_cast<NativeWindow>(window_);
+}
+
+std::string Win32Form::Caption() {
+  const int length = GetWindowTextLengthA(window_);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int copied = GetWindowTextA(window_, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return text;
+}
+
+void Win32Form::SetTimerEnabled(bool enabled) { timerEnabled_ = enabled; }
+
+std::int16_t Win32Form::SliderValue() {
+  return static_cast<std::int16_t>(sliderValue_);
+}
+
+void Win32Form::SetControlText(std::string_view controlName,
+                               std::string_view text) {
+  HWND control = ControlWindow(controlName);
+  if (control == nullptr) return;
+  const std::string textZ(text);
+  SetWindowTextA(control, textZ.c_str());
+}
+
+void Win32Form::Forward(const std::function<void(FormBrondel&)>& event) {
+  if (logic_ == nullptr) return;
+  try {
+    event(*logic_);
+  } catch (...) {
+    // The logic's own rules have already decided what a failure shows.
+  }
+}
+
+LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message,
+                                       WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    auto* self = static_cast<Win32Form*>(create->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self =
+      reinterpret_cast<Win32Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    self->window_ = nullptr;
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == kModalTimerId) TickIfDue();
+      return 0;
+    case WM_HSCROLL:
+      OnScroll(wParam);
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      return OnColorStatic(reinterpret_cast<HDC>(wParam),
+                           reinterpret_cast<HWND>(lParam));
+    case WM_COMMAND: {
+      const auto id = LOWORD(wParam);
+      const auto code = HIWORD(wParam);
+      const HWND from = reinterpret_cast<HWND>(lParam);
+      // Enter on the focused button arrives as IDOK from the dialog manager.
+      if ((from != nullptr && from == ControlWindow("btnStart") &&
+           code == BN_CLICKED) ||
+          (id == IDOK && GetFocus() == ControlWindow("btnStart")))
+        Forward([](FormBrondel& logic) { logic.btnStart_Click(); });
+      else if (from != nullptr && from == ControlWindow("lblCredits") &&
+               code == STN_CLICKED)
+        Forward([](FormBrondel& logic) { logic.lblCredits_Click(); });
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window_, &paint);
+      if (dc != nullptr) PaintPictures(dc);
+      EndPaint(window_, &paint);
+      return 0;
+    }
+    case WM_CLOSE:
+      Forward([](FormBrondel& logic) { logic.Form_Unload(); });
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      KillTimer(window_, kModalTimerId);
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window_, message, wParam, lParam);
+  }
+}
+
+}  // namespace brondel

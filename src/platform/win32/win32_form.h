@@ -1,0 +1,89 @@
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/form_layout.h"
+#include "platform/form_view.h"
+
+namespace brondel {
+
+class FormBrondel;
+
+// The native window formBrondel, built from the control table. It forwards
+// its events to the window logic and drives the polling timer Timer1.
+class Win32Form : public FormView {
+ public:
+  Win32Form() = default;
+  ~Win32Form() override;
+  Win32Form(const Win32Form&) = delete;
+  Win32Form& operator=(const Win32Form&) = delete;
+
+  // Creates the window and its controls, hidden. False when the system
+  // refuses; the program then cannot run.
+  bool Create(HINSTANCE instance);
+  void Attach(FormBrondel& logic) { logic_ = &logic; }
+  void Show();
+  HWND Window() const { return window_; }
+
+  // Runs Timer1's tick when the timer is on and at least 1 ms has passed
+  // since the last tick ended. Returns how long until the next one is due
+  // (0 = due now, INFINITE = the timer is off).
+  DWORD TickIfDue();
+
+  // FormView
+  NativeWindow Handle() override;
+  std::string Caption() override;
+  void SetTimerEnabled(bool enabled) override;
+  std::int16_t SliderValue() override;
+  void SetControlText(std::string_view controlName,
+                      std::string_view text) override;
+
+ private:
+  struct Control {
+    const ControlSpec* spec;
+    HWND window;
+  };
+
+  static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls(HINSTANCE instance);
+  void CreateFonts();
+  void AddTooltip(HWND control, const std::string& text);
+  void PaintPictures(HDC dc);
+  void OnScroll(WPARAM wParam);
+  LRESULT OnColorStatic(HDC dc, HWND control);
+  int Scale(int pixels) const;
+  HWND ControlWindow(std::string_view name) const;
+  // Runs one event of the logic; an error of the logic never unwinds
+  // through the system's window procedure.
+  void Forward(const std::function<void(FormBrondel&)>& event);
+
+  FormBrondel* logic_ = nullptr;
+  HWND window_ = nullptr;
+  HWND tooltip_ = nullptr;
+  std::vector<Control> controls_;
+  HFONT defaultFont_ = nullptr;
+  HFONT creditsFont_ = nullptr;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+  HICON programPicture_ = nullptr;
+  HICON gamePadPicture_ = nullptr;
+  int dpi_ = 96;
+  int sliderValue_ = 0;
+  bool timerEnabled_ = false;
+  bool inTick_ = false;
+  DWORD lastTickEnd_ = 0;
+};
+
+}  // namespace brondel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/keyboard_source.h"
+
+struct IDirectInput8A;
+struct IDirectInputDevice8A;
+
+namespace brondel {
+
+// The system keyboard as a DirectInput 8 device, non-exclusive and in the
+// background, so it sees keys while the emulator has the focus.
+class Win32KeyboardSource : public KeyboardSource {
+ public:
+  Win32KeyboardSource() = default;
+  ~Win32KeyboardSource() override;
+  Win32KeyboardSource(const Win32KeyboardSource&) = delete;
+  Win32KeyboardSource& operator=(const Win32KeyboardSource&) = delete;
+
+  void Open(NativeWindow window) override;
+  void Read(ScanCodeState& state) override;
+  void Release() override;
+
+ private:
+  IDirectInput8A* directInput_ = nullptr;
+  IDirectInputDevice8A* device_ = nullptr;
+};
+
+}  // namespace brondel

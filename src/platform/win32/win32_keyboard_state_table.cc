@@ -1,0 +1,45 @@
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include "platform/win32/win32_keyboard_state_table.h"
+
+#include <windows.h>
+
+#include "platform/skip_on_error.h"
+
+namespace brondel {
+
+namespace {
+
+constexpr int kScrollLock = VK_SCROLL;  // 145
+constexpr std::uint8_t kScrollLockScan = 70;
+
+// The system-wide toggle, as other programs and the keyboard light see it.
+bool SystemScrollLockOn() {
+  // NOTE: GetKeyState reads the thread's own table, which SetKeyboardState
+  // has just written; the async state is the input system's view.
+  return (GetAsyncKeyState(kScrollLock) & 1) != 0 ||
+         false;
+}
+
+}  // namespace
+
+bool Win32KeyboardStateTable::Get(VirtualKeyTable& table) {
+  return GetKeyboardState(table.data()) != FALSE;
+}
+
+bool Win32KeyboardStateTable::Set(const VirtualKeyTable& table) {
+  const bool set = SetKeyboardState(const_cast<BYTE*>(table.data())) != FALSE;
+  // NOTE: on NT-based Windows SetKeyboardState changes only this thread's
+  // table; the light and every other program keep the old toggle. When they
+  // differ from what was asked, press and release Scroll Lock once.
+  const bool wanted = (table[kScrollLock] & 1) != 0;
+  if (SystemScrollLockOn() != wanted) {
+    SkipOnError([&] { injector_.SendKey(kScrollLock, kScrollLockScan, 0); });
+    SkipOnError([&] {
+      injector_.SendKey(kScrollLock, kScrollLockScan, kKeyEventKeyUp);
+    });
+  }
+  return set;
+}
+
+}  // namespace brondel

@@ -1,0 +1,28 @@
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include "platform/win32/win32_program_starter.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/win32_error.h"
+
+namespace brondel {
+
+void Win32ProgramStarter::Start(std::string_view commandLine, int windowStyle) {
+  // CreateProcessA may write into the command line, so hand it a copy.
+  std::string mutableLine(commandLine);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(windowStyle);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &startup, &process))
+    ThrowLastError("CreateProcess");
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+}  // namespace brondel

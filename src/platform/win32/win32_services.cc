@@ -1,0 +1,66 @@
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include "platform/win32/win32_services.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "platform/system_error.h"
+#include "platform/win32/win32_error.h"
+
+namespace brondel {
+
+void Win32Beeper::Beep() {
+  if (!MessageBeep(MB_OK)) ThrowLastError("MessageBeep");
+}
+
+void Win32MessageDialog::Show(std::string_view text, int style,
+                              std::string_view title) {
+  const std::string textZ(text);
+  const std::string titleZ(title);
+  if (MessageBoxA(reinterpret_cast<HWND>(owner_), textZ.c_str(),
+                  titleZ.c_str(), static_cast<UINT>(style)) == 0)
+    ThrowLastError("MessageBox");
+}
+
+void Win32UrlOpener::Open(NativeWindow owner, std::string_view url) {
+  const std::string urlZ(url);
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(reinterpret_cast<HWND>(owner), "Open", urlZ.c_str(),
+                    nullptr, nullptr, SW_SHOWNORMAL));
+  // ShellExecute's own convention: a value above 32 is success, anything
+  // else an error code (SE_ERR_NOASSOC when nothing handles the address).
+  if (result > 32) return;
+  // The SE_ERR_ values below 32 share their numbers with Win32 codes, except
+  // the association ones, which would read as unrelated device errors.
+  const bool noHandler = result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE;
+  throw SystemError(Win32ErrorText(
+      noHandler ? ERROR_NO_ASSOCIATION : static_cast<std::uint32_t>(result)));
+}
+
+Win32InstanceLock::~Win32InstanceLock() {
+  if (mutex_ != nullptr) CloseHandle(mutex_);
+}
+
+bool Win32InstanceLock::TryAcquire() {
+  SetLastError(ERROR_SUCCESS);
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name_);
+  const DWORD error = GetLastError();
+  if (mutex == nullptr) {
+    // Another program's object of another type holds the name: not ours to
+    // take, so behave as if a copy ran.
+    return error != ERROR_INVALID_HANDLE && error != ERROR_ACCESS_DENIED
+               ? (ThrowLastError("CreateMutex"), false)
+               : false;
+  }
+  if (error == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
+  mutex_ = mutex;
+  return true;
+}
+
+}  // namespace brondel

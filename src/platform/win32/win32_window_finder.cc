@@ -1,0 +1,33 @@
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include "platform/win32/win32_window_finder.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/system_error.h"
+#include "platform/win32/win32_error.h"
+
+namespace brondel {
+
+NativeWindow Win32WindowFinder::FindTopLevel(std::string_view title) {
+  const std::string titleZ(title);
+  return reinterpret_cast<NativeWindow>(FindWindowA(nullptr, titleZ.c_str()));
+}
+
+void Win32WindowFinder::ActivateByTitle(std::string_view title) {
+  const std::string titleZ(title);
+  HWND window = FindWindowA(nullptr, titleZ.c_str());
+  if (window == nullptr)
+    throw SystemError(Win32ErrorText(ERROR_INVALID_WINDOW_HANDLE));
+  // A minimized window stays an icon under SetForegroundWindow; the restore
+  // itself is the caller's key sequence, so only make it the active one.
+  if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOW);
+  // NOTE: Windows lets a background process take the foreground only in
+  // some cases; the button click that brings us here is user input to this
+  // process, which is one of them.
+  if (!SetForegroundWindow(window)) ThrowLastError("SetForegroundWindow");
+}
+
+}  // namespace brondel
