@@ -6,6 +6,7 @@
 
 #include "app/tool_state.h"
 #include "input/dinput.h"
+#include "macro/macro_context.h"
 #include "platform/form_view.h"
 #include "platform/platform.h"
 
@@ -40,6 +41,8 @@ class FormBrondel {
   DInput& Keyboard() { return input_; }
 
  private:
+  MacroContext Context();
+
   Platform platform_;
   FormView& view_;
   ToolState state_;

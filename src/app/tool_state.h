@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brondel {
@@ -20,7 +21,9 @@ struct ToolState {
   // recorder by scan code; no watched scan code lies in 112..123.
   std::array<std::int16_t, 257> KeyWasDown{};
   std::int16_t CurrentKey = 0;
-  std::uint32_t LastEventTick = 0;
+  // The tick read after the last pass that wrote text; empty before the
+  // first one. (A reading of 0 is a tick like any other, so no sentinel.)
+  std::optional<std::uint32_t> LastEventTick;
   std::string DownMark;
   std::string UpMark;
   std::array<std::int16_t, kWatchedKeyCount> WatchedKeys{};

@@ -16,7 +16,12 @@ void DInput::InitKeyboard(NativeWindow window) {
   }
 }
 
+namespace {
+constexpr const char* kNotOpen = "The keyboard device is not open.";
+}  // namespace
+
 void DInput::ReadWatchedKeys(std::span<const std::int16_t> scanCodes) {
+  if (!open_) throw SystemError(kNotOpen);
   source_.Read(KeyboardState);
   for (std::int16_t k : scanCodes) {
     if (k < 0 || k >= static_cast<int>(KeyDown.size()))
@@ -27,6 +32,7 @@ void DInput::ReadWatchedKeys(std::span<const std::int16_t> scanCodes) {
 }
 
 std::int16_t DInput::IsKeyDown(std::int16_t scanCode) {
+  if (!open_) throw SystemError(kNotOpen);
   source_.Read(KeyboardState);
   if (scanCode < 0 || scanCode > 255)
     throw std::out_of_range("scan code outside the keyboard state");

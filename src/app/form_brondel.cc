@@ -1,0 +1,113 @@
+#include "app/form_brondel.h"
+
+#include <string>
+
+#include "app/form_layout.h"
+#include "input/key_tables.h"
+#include "input/scroll_lock.h"
+#include "launcher/launcher.h"
+#include "macro/dispatcher.h"
+#include "macro/macro_format.h"
+#include "macro/player.h"
+#include "macro/recorder.h"
+#include "platform/skip_on_error.h"
+
+namespace brondel {
+
+FormBrondel::FormBrondel(const Platform& platform, FormView& view)
+    : platform_(platform),
+      view_(view),
+      input_(platform.keyboard, platform.dialogs) {}
+
+bool FormBrondel::Form_Load() {
+  bool alone = true;
+  // A lock that cannot even be asked about must not keep the program from
+  // starting.
+  SkipOnError([&] { alone = platform_.instanceLock.TryAcquire(); });
+  if (!alone) return false;
+  InitForm();
+  return true;
+}
+
+void FormBrondel::InitForm() {
+  SkipOnError([&] { SetScrollLock(0); });
+  state_.CurrentKey = 113;
+  state_.WatchedKeys = kWatchedKeyTable;
+  state_.DownMark = std::string(1, kDownMarkCode);
+  state_.UpMark = std::string(1, kUpMarkCode);
+  SkipOnError([&] {
+    state_.EmulatorPath = FindEmulatorInProgramFolder(platform_.files);
+  });
+  if (state_.EmulatorPath.empty()) {
+    SkipOnError([&] {
+      state_.EmulatorPath = GetRegistryString(kHkeyLocalMachine, kEmulatorKey,
+                                              kEmulatorValue);
+    });
+  }
+  SkipOnError([&] { input_.InitKeyboard(view_.Handle()); });
+}
+
+void FormBrondel::Form_Unload() {
+  SkipOnError([&] { input_.ReleaseKeyboard(); });
+}
+
+void FormBrondel::HScroll1_Change() {
+  view_.SetControlText("lblTiming", "Adjust Timing: " +
+                                        std::to_string(view_.SliderValue()) +
+                                        " Ticks");
+}
+
+void FormBrondel::lblCredits_Click() {
+  const CreditsSpec& credits = Credits();
+  SkipOnError([&] {
+    platform_.dialogs.Show(std::string(credits.notice) + "\r\n" +
+                               std::string(credits.url),
+                           kMessageInformation, view_.Caption());
+  });
+  SkipOnError([&] { platform_.urls.Open(view_.Handle(), credits.url); });
+}
+
+void FormBrondel::Timer1_Timer() {
+  MacroContext context = Context();
+  brondel::Timer1_Timer(context);
+}
+
+void FormBrondel::btnStart_Click() { StartEmulator(); }
+
+void FormBrondel::RecordKeys() {
+  MacroContext context = Context();
+  brondel::RecordKeys(context);
+}
+
+void FormBrondel::PlayKeys(std::int16_t triggerKey) {
+  MacroContext context = Context();
+  brondel::PlayKeys(context, triggerKey);
+}
+
+void FormBrondel::StartEmulator() {
+  brondel::StartEmulator(state_.EmulatorPath, platform_.windows,
+                         platform_.injector, platform_.programs);
+}
+
+std::string FormBrondel::GetRegistryString(std::uint32_t root,
+                                           std::string_view keyName,
+                                           std::string_view valueName) {
+  return brondel::GetRegistryString(platform_.registry, platform_.dialogs,
+                                    root, keyName, valueName);
+}
+
+void FormBrondel::SetScrollLock(std::int16_t state) {
+  brondel::SetScrollLock(platform_.keyStates, state);
+}
+
+void FormBrondel::SetKeyState(std::int16_t virtualKey, std::int16_t state) {
+  brondel::SetKeyState(platform_.keyStates, virtualKey, state);
+}
+
+MacroContext FormBrondel::Context() {
+  return MacroContext{state_,           input_,           platform_.keyStates,
+                      platform_.clock,  platform_.injector, platform_.beeper,
+                      view_};
+}
+
+}  // namespace brondel

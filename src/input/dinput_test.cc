@@ -1,0 +1,120 @@
+#include "input/dinput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "input/key_tables.h"
+#include "input/scroll_lock.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/system_error.h"
+
+namespace brondel {
+namespace {
+
+class DInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { input.InitKeyboard(0x77); }
+
+  FakePlatform fake;
+  DInput input{fake.keyboard, fake.dialogs};
+};
+
+TEST_F(DInputTest, AnyNonZeroByteCountsAsDown) {
+  fake.keyboard.Down(30, 0, 0x01);
+  fake.keyboard.Down(31, 0, 0x80);
+  fake.keyboard.Down(54, 0, 0xFF);  // right Shift: not watched
+  input.ReadWatchedKeys(kWatchedKeyTable);
+  EXPECT_EQ(input.KeyDown[30], -1);
+  EXPECT_EQ(input.KeyDown[31], -1);
+  EXPECT_EQ(input.KeyDown[32], 0);
+  EXPECT_EQ(input.KeyDown[54], 0) << "unwatched flags never change";
+  EXPECT_EQ(fake.keyboard.boundTo, 0x77u);
+}
+
+TEST_F(DInputTest, IsKeyDownReadsAfreshAndLeavesTheFlags) {
+  fake.keyboard.Down(54, 0);
+  EXPECT_EQ(input.IsKeyDown(54), -1);
+  EXPECT_EQ(input.KeyDown[54], 0);
+  EXPECT_EQ(input.IsKeyDown(30), 0);
+  EXPECT_THROW(input.IsKeyDown(256), std::out_of_range);
+  EXPECT_THROW(input.IsKeyDown(-1), std::out_of_range);
+  EXPECT_EQ(fake.keyboard.reads, 4u) << "one read per call, even a bad one";
+}
+
+TEST_F(DInputTest, OutOfRangeCodeStopsTheWalkWhereItIs) {
+  fake.keyboard.Down(30, 0);
+  fake.keyboard.Down(31, 0);
+  fake.keyboard.Down(2, 0);
+  fake.keyboard.Down(3, 0);
+  const std::vector<std::int16_t> list{30, 31, 32, 17, 36, 212, 2, 3};
+  EXPECT_THROW(input.ReadWatchedKeys(list), std::out_of_range);
+  EXPECT_EQ(input.KeyDown[30], -1);
+  EXPECT_EQ(input.KeyDown[31], -1);
+  EXPECT_EQ(input.KeyDown[2], 0) << "elements after the bad one keep their flags";
+  EXPECT_EQ(input.KeyDown[3], 0);
+}
+
+TEST_F(DInputTest, FailedReadChangesNoFlag) {
+  fake.keyboard.Down(30, 0);
+  input.ReadWatchedKeys(kWatchedKeyTable);
+  fake.keyboard.Up(30, 0);
+  fake.keyboard.readFails = [](std::uint64_t) { return true; };
+  EXPECT_THROW(input.ReadWatchedKeys(kWatchedKeyTable), SystemError);
+  EXPECT_EQ(input.KeyDown[30], -1);
+}
+
+TEST(DInputOpenTest, FailedOpenIsShownOnceAndEveryReadFails) {
+  FakePlatform fake;
+  fake.keyboard.openError = "No keyboard device is attached.";
+  DInput input{fake.keyboard, fake.dialogs};
+  input.InitKeyboard(1);
+  ASSERT_EQ(fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fake.dialogs.shown[0],
+            (ShownMessage{"No keyboard device is attached.", 0, "Brondel"}));
+  EXPECT_THROW(input.ReadWatchedKeys(kWatchedKeyTable), SystemError);
+  EXPECT_THROW(input.IsKeyDown(54), SystemError);
+  input.ReleaseKeyboard();  // nothing to release, nothing reported
+  EXPECT_EQ(fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(std::count(fake.system.journal.begin(), fake.system.journal.end(),
+                       "keyboard-release"),
+            0);
+}
+
+TEST(ScrollLockTest, SetsEntry145AndKeepsTheRest) {
+  FakePlatform fake;
+  fake.keyStates.table[20] = 1;     // Caps Lock on
+  fake.keyStates.table[16] = 0x80;  // Shift held
+  SetScrollLock(fake.keyStates, -1);
+  EXPECT_EQ(fake.keyStates.table[145], 1);
+  EXPECT_EQ(fake.keyStates.table[20], 1);
+  EXPECT_EQ(fake.keyStates.table[16], 0x80);
+  SetScrollLock(fake.keyStates, -1);
+  EXPECT_EQ(fake.keyStates.table[145], 1);
+  SetScrollLock(fake.keyStates, 0);
+  EXPECT_EQ(fake.keyStates.table[145], 0);
+  EXPECT_EQ(fake.keyStates.table[20], 1);
+}
+
+TEST(ScrollLockTest, BadArgumentsLeaveTheTableAlone) {
+  FakePlatform fake;
+  EXPECT_THROW(SetKeyState(fake.keyStates, 256, 1), std::out_of_range);
+  EXPECT_THROW(SetKeyState(fake.keyStates, -1, 1), std::out_of_range);
+  EXPECT_THROW(SetKeyState(fake.keyStates, 145, 256), std::overflow_error);
+  EXPECT_THROW(SetKeyState(fake.keyStates, 145, -256), std::overflow_error);
+  EXPECT_EQ(fake.keyStates.writes, 0);
+  SetKeyState(fake.keyStates, 145, -255);
+  EXPECT_EQ(fake.keyStates.table[145], 255);
+}
+
+TEST(ScrollLockTest, FailedTableCallsGoUnnoticed) {
+  FakePlatform fake;
+  fake.system.alwaysFail = {"keystate-set scroll=1"};
+  EXPECT_NO_THROW(SetScrollLock(fake.keyStates, -1));
+  EXPECT_FALSE(fake.keyStates.ScrollLockOn());
+}
+
+}  // namespace
+}  // namespace brondel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/tool_state.h"
+#include "platform/file_finder.h"
+#include "platform/key_injector.h"
+#include "platform/message_dialog.h"
+#include "platform/program_starter.h"
+#include "platform/registry.h"
+#include "platform/window_finder.h"
+
+namespace brondel {
+
+inline constexpr std::string_view kEmulatorTitle = "Connectix Virtual Game Station";
+inline constexpr std::string_view kEmulatorPattern = "*vgs.exe";
+inline constexpr std::string_view kEmulatorKey =
+    "SOFTWARE\\Connectix\\Connectix Virtual Game Station\\General";
+inline constexpr std::string_view kEmulatorValue = "Location";
+inline constexpr std::string_view kRegCloseFailed = "RegCloseKey Failed: ";
+inline constexpr std::uint32_t kRegistryBufferSize = 255;
+
+// The emulator's program in this program's own folder: its full path, quoted
+// as a command line, or empty when no file matches. Throws when the folder
+// cannot be searched.
+std::string FindEmulatorInProgramFolder(FileFinder& files);
+
+// The text of a registry value, or empty when it cannot be read. Only a
+// failed close is reported, in a message box.
+std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
+                              std::uint32_t root, std::string_view keyName,
+                              std::string_view valueName);
+
+// Brings the running emulator's window back, or starts `emulatorPath` when
+// no emulator window exists. Every failing step is skipped; never throws.
+void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
+                   KeyInjector& injector, ProgramStarter& programs);
+
+// Alt+Space, then R: the active window's window menu, item Restore. Alt and
+// Space are let go even when a later event fails.
+void SendRestoreKeys(KeyInjector& injector);
+
+// `path` as one command-line argument by the Windows rules: in quotes, with
+// a backslash before each quote and doubled backslashes ahead of quotes.
+std::string QuoteArgument(std::string_view path);
+
+}  // namespace brondel

@@ -1,0 +1,41 @@
+#include "macro/dispatcher.h"
+
+#include "input/key_tables.h"
+#include "macro/player.h"
+#include "macro/recorder.h"
+#include "platform/skip_on_error.h"
+
+namespace brondel {
+
+void Timer1_Timer(MacroContext& context) {
+  ToolState& state = context.state;
+  DInput& input = context.input;
+  // Off for the tick and on at its end, so ticks never nest or pile up
+  // however long a recording or playback holds the thread.
+  SkipOnError([&] { context.view.SetTimerEnabled(false); });
+  SkipOnError([&] { input.ReadWatchedKeys(state.WatchedKeys); });
+
+  for (std::int16_t code = kFirstFunctionKey; code <= kLastFunctionKey; ++code) {
+    const auto scan = static_cast<std::size_t>(TriggerScanCode(code));
+    std::int16_t& latch = state.KeyWasDown[static_cast<std::size_t>(code)];
+    if (input.KeyDown[scan] == 0) {
+      latch = 0;
+      continue;
+    }
+    if (input.KeyDown[kScanLeftShift] != 0) {
+      // Every tick that sees Shift with the key records, latched or not.
+      for (int beep = 0; beep < 3; ++beep)
+        SkipOnError([&] { context.beeper.Beep(); });
+      state.CurrentKey = code;
+      SkipOnError([&] { RecordKeys(context); });
+    } else if (latch == 0) {
+      SkipOnError([&] { PlayKeys(context, code); });
+      state.CurrentKey = code;
+    }
+    latch = -1;
+  }
+
+  SkipOnError([&] { context.view.SetTimerEnabled(true); });
+}
+
+}  // namespace brondel

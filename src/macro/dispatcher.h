@@ -1,0 +1,12 @@
+#pragma once
+
+#include "macro/macro_context.h"
+
+namespace brondel {
+
+// One tick of the polling timer: left Shift with F1..F12 records that key's
+// slot, a new press of F1..F12 alone plays it. Switches the timer off for the
+// tick and on again at its end; never throws.
+void Timer1_Timer(MacroContext& context);
+
+}  // namespace brondel

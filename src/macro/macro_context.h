@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/tool_state.h"
+#include "input/dinput.h"
+#include "platform/beeper.h"
+#include "platform/form_view.h"
+#include "platform/key_injector.h"
+#include "platform/keyboard_state_table.h"
+#include "platform/tick_clock.h"
+
+namespace brondel {
+
+// What the recorder, the player and the dispatcher work on.
+struct MacroContext {
+  ToolState& state;
+  DInput& input;
+  KeyboardStateTable& keyStates;
+  TickClock& clock;
+  KeyInjector& injector;
+  Beeper& beeper;
+  FormView& view;
+};
+
+}  // namespace brondel

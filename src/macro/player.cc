@@ -1,0 +1,144 @@
+#include "macro/player.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+
+#include "input/key_tables.h"
+#include "input/scroll_lock.h"
+#include "macro/macro_format.h"
+
+namespace brondel {
+
+namespace {
+
+// The keys a playback has pressed and not yet released, in press order.
+class HeldKeys {
+ public:
+  void Add(std::uint8_t key) {
+    if (held_[key]) return;
+    held_[key] = true;
+    order_[count_++] = key;
+  }
+  void Remove(std::uint8_t key) { held_[key] = false; }
+
+  // Releases every key still held. Returns the first error, if any, after
+  // trying them all.
+  std::exception_ptr ReleaseAll(KeyInjector& injector) {
+    std::exception_ptr first;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::uint8_t key = order_[i];
+      if (!held_[key]) continue;
+      try {
+        SendKeyEvent(injector, key, true);
+        held_[key] = false;
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    return first;
+  }
+
+ private:
+  std::array<bool, 256> held_{};
+  std::array<std::uint8_t, 256> order_{};
+  std::size_t count_ = 0;
+};
+
+int MarkOf(const std::string& mark) {
+  return mark.empty() ? -1 : static_cast<unsigned char>(mark[0]);
+}
+
+// How long to wait at a delay field read at tick `t0`. The target tick is
+// rounded to the nearest integer, halves to even, as a tick count and not as
+// a difference, so its parity decides; the wait is then taken relative to
+// `t0` so that no passage of the counter past 2^31 or 2^32 matters.
+std::int64_t WaitTicks(double number, std::uint32_t t0, std::int16_t adjust) {
+  const double target =
+      std::nearbyint(number + static_cast<double>(t0) - adjust);
+  const double wait = target - static_cast<double>(t0);
+  if (wait > std::numeric_limits<std::int32_t>::max())
+    throw std::overflow_error("delay too long");
+  return static_cast<std::int64_t>(wait);
+}
+
+enum class Wait { Done, Abort };
+
+Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
+  // Right Shift is looked at once even when there is nothing to wait.
+  for (;;) {
+    const std::uint32_t now = context.clock.Now();
+    if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
+    if (static_cast<std::int64_t>(now - t0) >= ticks) return Wait::Done;
+  }
+}
+
+void Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
+          HeldKeys& held) {
+  MacroReader reader(macro, MarkOf(context.state.DownMark),
+                     MarkOf(context.state.UpMark));
+  for (;;) {
+    const MacroElement element = reader.Next();
+    switch (element.kind) {
+      case MacroElement::Kind::End:
+        return;
+      case MacroElement::Kind::Press:
+        held.Add(element.key);
+        SendKeyEvent(context.injector, element.key, false);
+        break;
+      case MacroElement::Kind::Release:
+        SendKeyEvent(context.injector, element.key, true);
+        held.Remove(element.key);
+        break;
+      case MacroElement::Kind::Delay: {
+        const std::uint32_t t0 = context.clock.Now();
+        const std::int64_t ticks = WaitTicks(element.delay, t0, adjust);
+        if (WaitOut(context, t0, ticks) == Wait::Abort) return;
+        break;
+      }
+      case MacroElement::Kind::OpenDelay:
+        // A field nothing closes: the macro ends here rather than start over.
+        return;
+      case MacroElement::Kind::MarkAtEnd:
+        throw std::out_of_range("macro ends with a mark and no key");
+    }
+  }
+}
+
+}  // namespace
+
+void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release) {
+  // The key's real scan code, so that programs reading scan codes (as
+  // DirectInput games do) see the same key, and see its release too.
+  const std::int16_t scan = WatchedScanCodeOf(keyCode);
+  std::uint32_t flags = release ? kKeyEventKeyUp : 0;
+  if (scan >= 128) flags |= kKeyEventExtendedKey;
+  const auto scanArgument = static_cast<std::uint8_t>(scan & 0x7F);
+  for (int i = 0; i < kInjectionsPerEvent; ++i)
+    injector.SendKey(keyCode, scanArgument, flags);
+}
+
+void PlayKeys(MacroContext& context, std::int16_t triggerKey) {
+  SetScrollLock(context.keyStates, 0);
+  const std::int16_t adjust = context.view.SliderValue();
+  if (triggerKey < kFirstFunctionKey || triggerKey > kLastFunctionKey)
+    throw std::out_of_range("not a function key");
+  const std::string_view macro = context.state.Slot(triggerKey);
+
+  HeldKeys held;
+  try {
+    Play(context, macro, adjust, held);
+  } catch (...) {
+    // The error wins; the releases are still owed to the target window.
+    (void)held.ReleaseAll(context.injector);
+    throw;
+  }
+  if (std::exception_ptr error = held.ReleaseAll(context.injector))
+    std::rethrow_exception(error);
+}
+
+}  // namespace brondel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "macro/macro_context.h"
+
+namespace brondel {
+
+// Each event of a macro is injected this many times in a row.
+inline constexpr int kInjectionsPerEvent = 20;
+
+// Plays the slot of the function key `triggerKey` (112..123) into whatever
+// window has the focus, each delay shortened by the timing slider's value.
+// Holding right Shift during a wait ends it early. Keys it pressed and did
+// not release are released before it returns, whatever the ending. Errors
+// (a bad trigger key, a failed read or injection) end the playback and are
+// rethrown to the caller.
+void PlayKeys(MacroContext& context, std::int16_t triggerKey);
+
+// Sends one recorded event: the key's own scan code and extended flag from
+// the watched-key table, `kInjectionsPerEvent` times.
+void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release);
+
+}  // namespace brondel

@@ -1,0 +1,110 @@
+#include "macro/recorder.h"
+
+#include <optional>
+#include <string>
+
+#include "input/key_tables.h"
+#include "input/scroll_lock.h"
+#include "macro/macro_format.h"
+#include "platform/skip_on_error.h"
+
+namespace brondel {
+
+namespace {
+
+class Recording {
+ public:
+  Recording(MacroContext& context, std::string& slot)
+      : context_(context), state_(context.state), slot_(slot) {
+    passText_.reserve(64);
+  }
+
+  // One pass: a read, then every watched key's edge. Returns false when the
+  // recording has ended.
+  bool Pass() {
+    if (slot_.size() > kMaxMacroLength) return false;
+    if (stop_) return false;
+    passText_.clear();
+    if (!ReadKeys()) return false;
+    for (const std::int16_t k : state_.WatchedKeys) Walk(k);
+    if (!passText_.empty()) {
+      slot_ += passText_;
+      state_.LastEventTick = context_.clock.Now();
+    } else if (state_.LastEventTick &&
+               context_.clock.Now() - *state_.LastEventTick > kIdleLimitTicks) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Returns false once reads have failed without a break for the limit: a
+  // keyboard that is gone would otherwise keep the loop, and the program's
+  // only thread, busy for good.
+  bool ReadKeys() {
+    if (SkipOnError([&] { context_.input.ReadWatchedKeys(state_.WatchedKeys); })) {
+      failingSince_.reset();
+      return true;
+    }
+    const std::uint32_t now = context_.clock.Now();
+    if (!failingSince_) failingSince_ = now;
+    return now - *failingSince_ < kFailedReadLimitTicks;
+  }
+
+  void Walk(std::int16_t k) {
+    const auto index = static_cast<std::size_t>(k);
+    const bool down = context_.input.KeyDown.at(index) != 0;
+    std::int16_t& latch = state_.KeyWasDown.at(index);
+    const bool recordable = !IsFunctionKeyScan(k) && k != kScanLeftShift;
+    if (down && latch == 0) {
+      if (IsFunctionKeyScan(k)) {
+        stop_ = true;
+      } else if (recordable) {
+        latch = -1;
+        WriteEvent(kDownMarkCode, k);
+      }
+    } else if (!down && latch != 0) {
+      latch = 0;
+      if (recordable) WriteEvent(kUpMarkCode, k);
+    }
+  }
+
+  void WriteEvent(char mark, std::int16_t k) {
+    if (state_.LastEventTick) {
+      AppendDelayField(passText_, context_.clock.Now() - *state_.LastEventTick);
+      state_.LastEventTick.reset();
+    }
+    AppendEvent(passText_, mark, static_cast<std::uint8_t>(ScanToVirtualKey(k)));
+  }
+
+  MacroContext& context_;
+  ToolState& state_;
+  std::string& slot_;
+  std::string passText_;
+  bool stop_ = false;
+  std::optional<std::uint32_t> failingSince_;
+};
+
+}  // namespace
+
+void RecordKeys(MacroContext& context) {
+  ToolState& state = context.state;
+  const std::int16_t trigger = state.CurrentKey;
+  // Only the dispatcher calls this, always with F1..F12 current.
+  if (trigger < kFirstFunctionKey || trigger > kLastFunctionKey) return;
+  std::string& slot = state.Slot(trigger);
+  slot.clear();
+  // The trigger key and left Shift are still held from the request: latched,
+  // they make no press edge and so neither ends the recording.
+  state.KeyWasDown[static_cast<std::size_t>(TriggerScanCode(trigger))] = -1;
+  state.KeyWasDown[kScanLeftShift] = -1;
+  SkipOnError([&] { SetScrollLock(context.keyStates, -1); });
+  state.LastEventTick.reset();
+
+  Recording recording(context, slot);
+  while (recording.Pass()) {
+  }
+  SkipOnError([&] { SetScrollLock(context.keyStates, 0); });
+}
+
+}  // namespace brondel

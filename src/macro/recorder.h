@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "macro/macro_context.h"
+
+namespace brondel {
+
+// A recording ends once the slot holds more than this many characters...
+inline constexpr std::size_t kMaxMacroLength = 10000;
+// ...or once more than this many ticks passed without an event...
+inline constexpr std::uint32_t kIdleLimitTicks = 50000;
+// ...or once every read of the keyboard failed for this long.
+inline constexpr std::uint32_t kFailedReadLimitTicks = 1000;
+
+// Records into the slot of state.CurrentKey until a function key is newly
+// pressed, the slot is full or the keyboard stays idle. Polls without pause
+// and returns only when the recording has ended; never throws.
+void RecordKeys(MacroContext& context);
+
+}  // namespace brondel

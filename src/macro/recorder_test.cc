@@ -1,0 +1,284 @@
+#include "macro/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_rig.h"
+
+namespace brondel {
+namespace {
+
+constexpr int kA = 30, kS = 31, kD = 32, kW = 17, kOne = 2, kShift = 42,
+              kF3 = 61, kF5 = 63, kF6 = 64, kUp = 200, kRight = 205,
+              kEnter = 28, kSpace = 57, kRightShift = 54;
+
+std::string Codes(std::initializer_list<int> codes) {
+  std::string text;
+  for (int code : codes) text.push_back(static_cast<char>(code));
+  return text;
+}
+
+// Records into F5's slot from virtual time 0. The keyboard is read once per
+// virtual millisecond, so the pass that reads at t ends at tick t + 1.
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.Load();
+    rig.form.State().CurrentKey = 116;
+    // The request: Shift+F5, still held when the recording starts.
+    keyboard.Hold(kShift, 0, 30);
+    keyboard.Hold(kF5, 0, 40);
+  }
+  void Record() { rig.form.RecordKeys(); }
+  std::string& Slot() { return rig.Slot(116); }
+  std::uint64_t EndedAt() const { return rig.fake.clock.ElapsedMs(); }
+
+  FakeRig rig;
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+};
+
+TEST_F(RecorderTest, OneKeyPressedAndReleased) {
+  keyboard.Hold(kA, 100, 220);
+  keyboard.Down(kF5, 300);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65, 124, 49, 50, 48, 124, 2, 65}));
+  EXPECT_EQ(EndedAt(), 301u) << "ends at the head of the pass after F5";
+}
+
+TEST_F(RecorderTest, EventsOfOnePassFollowTheListOrder) {
+  // Right goes down before Up, but Up stands first in the watched list.
+  keyboard.Down(kRight, 99.5);
+  keyboard.Down(kUp, 100);
+  keyboard.Up(kUp, 140);
+  keyboard.Up(kRight, 140);
+  keyboard.Down(kF5, 200);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 38, 1, 39, 124, 52, 48, 124, 2, 38, 2, 39}));
+}
+
+TEST_F(RecorderTest, DelayFieldsOfOneTickAndMore) {
+  keyboard.Hold(kEnter, 100, 101);
+  keyboard.Hold(kOne, 176, 5000);  // a digit key right after a delay field
+  keyboard.Down(kF5, 5100);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 13, '|', '1', '|', 2, 13, '|', '7', '5', '|', 1,
+                           49, '|', '4', '8', '2', '4', '|', 2, 49}));
+}
+
+TEST_F(RecorderTest, PassesWithinOneTickGiveADelayOfZero) {
+  keyboard.readCostMicros = 250;
+  keyboard.Hold(kA, 100, 100.5);
+  keyboard.Down(kF5, 200);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65, '|', '0', '|', 2, 65}));
+}
+
+TEST_F(RecorderTest, UnwatchedKeysAndTheHeldRequestWriteNothing) {
+  keyboard.Hold(kSpace, 50, 60);
+  keyboard.Hold(kRightShift, 70, 80);
+  keyboard.Hold(kShift, 90, 95);  // left Shift again: never recorded
+  keyboard.Down(kF5, 200);
+  Record();
+  EXPECT_EQ(Slot(), "");
+  EXPECT_EQ(EndedAt(), 201u);
+}
+
+TEST_F(RecorderTest, NothingTouchedRunsUntilAFunctionKeyHoweverLong) {
+  keyboard.Down(kF5, 120000);
+  Record();
+  EXPECT_EQ(Slot(), "");
+  EXPECT_EQ(EndedAt(), 120001u) << "the idle limit needs a first event";
+}
+
+TEST_F(RecorderTest, AnyFunctionKeyEndsWithoutBeingWrittenOrLatched) {
+  keyboard.Hold(kA, 100, 110);
+  keyboard.Down(kF6, 200);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65, '|', '1', '0', '|', 2, 65}));
+  EXPECT_EQ(rig.form.State().KeyWasDown[kF6], 0);
+}
+
+TEST_F(RecorderTest, KeysPressedWithTheEndingFunctionKeyAreStillWritten) {
+  // A stands before F5 in the list, Up after it.
+  keyboard.Down(kA, 300);
+  keyboard.Down(kF5, 300);
+  keyboard.Down(kUp, 300);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65, 1, 38}));
+  EXPECT_EQ(EndedAt(), 301u);
+}
+
+TEST_F(RecorderTest, FunctionKeyAlreadyDownEndsAtTheSecondPassHead) {
+  keyboard.Hold(kF6, 0, 500);
+  Record();
+  EXPECT_EQ(EndedAt(), 1u);
+  EXPECT_EQ(keyboard.reads, 1u);
+}
+
+TEST_F(RecorderTest, SlotLengthLimit) {
+  struct Case {
+    std::vector<int> firstPass;  // pressed together in the first pass
+    std::vector<int> toggled;    // then toggled together every tick
+    std::size_t finalLength;
+  };
+  const Case cases[] = {
+      // 4 + 7n reaches exactly 10000, which goes on for one more pass.
+      {{kA, kS}, {kA, kS}, 10007},
+      // 6 + 5n reaches 10001, which ends the recording at once.
+      {{kA, kS, kD}, {kW}, 10001},
+  };
+  for (const Case& c : cases) {
+    FakeRig local;
+    local.Load();
+    local.form.State().CurrentKey = 116;
+    for (int key : c.firstPass) local.fake.keyboard.Down(key, 100);
+    for (int tick = 1; tick < 3000; ++tick) {
+      for (int key : c.toggled) {
+        const bool wasFirst = std::find(c.firstPass.begin(), c.firstPass.end(),
+                                        key) != c.firstPass.end();
+        const bool down = (tick % 2 == 0) == wasFirst;
+        local.fake.keyboard.Down(key, 100 + tick, down ? 0x80 : 0);
+      }
+    }
+    local.form.RecordKeys();
+    EXPECT_EQ(local.Slot(116).size(), c.finalLength);
+  }
+}
+
+TEST_F(RecorderTest, IdleLimitCountsFromTheLastPassWithText) {
+  struct Case {
+    double nextKeyAt;
+    std::string slot;
+    std::uint64_t endedAt;
+  };
+  // A's release is written by the pass at 200, which ends at tick 201.
+  const std::string first = Codes({1, 65, '|', '1', '0', '0', '|', 2, 65});
+  const Case cases[] = {
+      // At 50200 the wait so far is exactly 50000 ticks: still recording.
+      {50201, first + "|50001|" + Codes({1, 83}), 50203},
+      // One tick later the wait was 50001 at the end of an empty pass.
+      {50202, first, 50202},
+  };
+  for (const Case& c : cases) {
+    FakeRig local;
+    local.Load();
+    local.form.State().CurrentKey = 116;
+    local.fake.keyboard.Hold(kA, 100, 200);
+    local.fake.keyboard.Down(kS, c.nextKeyAt);
+    local.fake.keyboard.Down(kF5, c.nextKeyAt + 1);
+    local.form.RecordKeys();
+    EXPECT_EQ(local.Slot(116), c.slot) << c.nextKeyAt;
+    EXPECT_EQ(local.fake.clock.ElapsedMs(), c.endedAt) << c.nextKeyAt;
+  }
+}
+
+TEST_F(RecorderTest, LatchesOutliveARecording) {
+  ToolState& state = rig.form.State();
+  keyboard.Hold(kA, 100, 5000);   // held past the end of the first recording
+  keyboard.Hold(kS, 100, 10000);  // held past the start of the second one
+  keyboard.Hold(kF5, 300, 400);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65, 1, 83}));
+  EXPECT_EQ(state.KeyWasDown[kA], -1);
+  EXPECT_EQ(state.KeyWasDown[kF5], 0) << "the ending key gets no latch";
+
+  // The second recording, into F6's slot, starts with A up and S held.
+  rig.fake.clock.micros = 6000 * 1000;
+  state.CurrentKey = 117;
+  keyboard.Down(kF5, 20000);
+  rig.form.RecordKeys();
+  EXPECT_EQ(rig.Slot(117), Codes({2, 65, '|', '4', '0', '0', '0', '|', 2, 83}))
+      << "A's release comes first; S makes no press, only its release";
+  EXPECT_EQ(Slot(), Codes({1, 65, 1, 83})) << "other slots stay as they were";
+}
+
+TEST_F(RecorderTest, AKeyHeldPastTheIdleLimitKeepsItsLatch) {
+  keyboard.Hold(kA, 100, 80000);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65}));
+  EXPECT_EQ(EndedAt(), 50102u);
+  EXPECT_EQ(rig.form.State().KeyWasDown[kA], -1);
+}
+
+TEST(RecorderTriggerTest, TriggerKeyEndsOnlyWhenPressedAgain) {
+  FakeRig rig;
+  rig.Load();
+  rig.form.State().CurrentKey = 114;  // F3, with Shift+F3 held at the start
+  rig.fake.keyboard.Hold(kShift, 0, 30);
+  rig.fake.keyboard.Hold(kF3, 0, 50);
+  rig.fake.keyboard.Hold(kA, 100, 150);
+  rig.fake.keyboard.Down(kF3, 400);
+  rig.form.RecordKeys();
+  EXPECT_EQ(rig.Slot(114), Codes({1, 65, '|', '5', '0', '|', 2, 65}));
+  EXPECT_EQ(rig.fake.clock.ElapsedMs(), 401u);
+}
+
+TEST_F(RecorderTest, ScrollLockIsOnOnlyWhileRecording) {
+  rig.fake.keyStates.table[145] = 0;
+  bool onDuringRecording = false;
+  keyboard.readFails = [&](std::uint64_t) {
+    onDuringRecording = rig.fake.keyStates.ScrollLockOn();
+    return false;
+  };
+  keyboard.Down(kF5, 100);
+  Record();
+  EXPECT_TRUE(onDuringRecording);
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  const std::vector<std::string> expected{"keystate-get", "keystate-set scroll=1",
+                                          "keystate-get", "keystate-set scroll=0"};
+  EXPECT_EQ(rig.fake.system.journal, expected);
+}
+
+TEST_F(RecorderTest, FailingLightDoesNotStopTheRecording) {
+  rig.fake.system.alwaysFail = {"keystate-get", "keystate-set scroll=1"};
+  keyboard.Hold(kA, 100, 110);
+  keyboard.Down(kF5, 200);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65, '|', '1', '0', '|', 2, 65}));
+}
+
+TEST_F(RecorderTest, ReadsFailingForASecondEndTheRecording) {
+  struct Case {
+    const char* name;
+    std::function<bool(std::uint64_t)> fails;
+    std::uint64_t endedAt;
+  };
+  const Case cases[] = {
+      // Every read fails: one second after the first failure, it ends.
+      {"all", [](std::uint64_t) { return true; }, 1001},
+      // Every other read fails: no run of failures lasts, F5 ends it.
+      {"alternate", [](std::uint64_t n) { return n % 2 == 0; }, 3001},
+      // A device that comes back after 999 ticks of failures.
+      {"recovers", [](std::uint64_t n) { return n <= 999; }, 3001},
+  };
+  for (const Case& c : cases) {
+    FakeRig local;
+    local.Load();
+    local.form.State().CurrentKey = 116;
+    local.fake.keyboard.readFails = c.fails;
+    local.fake.keyboard.Hold(kA, 2000, 2500);
+    local.fake.keyboard.Down(kF5, 3000);
+    local.form.RecordKeys();
+    EXPECT_EQ(local.fake.clock.ElapsedMs(), c.endedAt) << c.name;
+    EXPECT_FALSE(local.fake.keyStates.ScrollLockOn()) << c.name;
+  }
+}
+
+TEST_F(RecorderTest, DelaysAcrossTheCounterWrap) {
+  // The pass that writes A's press ends exactly at tick 0 after the wrap.
+  rig.fake.clock.base = 0xFFFFFFFFu - 100;
+  keyboard.Hold(kA, 100, 220);
+  keyboard.Hold(kS, 50000, 50001);
+  keyboard.Down(kF5, 60000);
+  Record();
+  EXPECT_EQ(Slot(), Codes({1, 65, '|', '1', '2', '0', '|', 2, 65, '|', '4',
+                           '9', '7', '8', '0', '|', 1, 83, '|', '1', '|', 2,
+                           83}));
+}
+
+}  // namespace
+}  // namespace brondel

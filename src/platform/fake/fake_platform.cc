@@ -1,0 +1,244 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/system_error.h"
+
+namespace brondel {
+
+bool FakeSystem::ShouldFail(std::string_view what) {
+  ++calls;
+  if (failAt != 0 && calls == failAt) return true;
+  return std::find(alwaysFail.begin(), alwaysFail.end(), what) !=
+         alwaysFail.end();
+}
+
+void FakeSystem::Call(std::string_view what) {
+  if (journaling) journal.emplace_back(what);
+  if (ShouldFail(what)) throw SystemError(std::string(what) + " failed");
+}
+
+bool FakeSystem::Ok(std::string_view what) {
+  if (journaling) journal.emplace_back(what);
+  return !ShouldFail(what);
+}
+
+// --- keyboard ---
+
+void FakeKeyboard::Open(NativeWindow window) {
+  system_.Call("keyboard-open");
+  if (!openError.empty()) throw SystemError(openError);
+  open = true;
+  boundTo = window;
+}
+
+void FakeKeyboard::Release() {
+  system_.Call("keyboard-release");
+  open = false;
+}
+
+void FakeKeyboard::Down(int scanCode, double atMs, std::uint8_t value) {
+  script_.push_back({static_cast<std::uint64_t>(atMs * 1000), scanCode, value});
+  sorted_ = false;
+}
+
+void FakeKeyboard::Up(int scanCode, double atMs) {
+  Down(scanCode, atMs, 0);
+}
+
+void FakeKeyboard::Hold(int scanCode, double fromMs, double toMs) {
+  Down(scanCode, fromMs);
+  Up(scanCode, toMs);
+}
+
+void FakeKeyboard::Apply() {
+  if (!sorted_) {
+    // Stable: changes scripted for one moment apply in the order given.
+    std::stable_sort(script_.begin() + static_cast<std::ptrdiff_t>(next_),
+                     script_.end(), [](const Change& a, const Change& b) {
+                       return a.atMicros < b.atMicros;
+                     });
+    sorted_ = true;
+  }
+  while (next_ < script_.size() && script_[next_].atMicros <= clock_.micros) {
+    const Change& change = script_[next_++];
+    keys_[static_cast<std::size_t>(change.scanCode)] = change.value;
+  }
+}
+
+void FakeKeyboard::Read(ScanCodeState& state) {
+  // Reads are far too many to journal; they are counted instead.
+  const std::uint64_t number = ++reads;
+  Apply();
+  clock_.micros += readCostMicros;
+  if (!open) throw SystemError("keyboard not acquired");
+  if (readFails && readFails(number)) throw SystemError("keyboard read failed");
+  state = keys_;
+}
+
+// --- injector ---
+
+void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
+                           std::uint32_t flags) {
+  // Not journaled: a playback sends thousands.
+  if (system_.ShouldFail("inject")) throw SystemError("injection failed");
+  events.push_back({virtualKey, scanCode, flags, clock_.ElapsedMs()});
+  down_[virtualKey] = (flags & kKeyEventKeyUp) == 0;
+}
+
+std::vector<std::uint8_t> FakeInjector::KeysDown() const {
+  std::vector<std::uint8_t> keys;
+  for (const auto& [key, isDown] : down_)
+    if (isDown) keys.push_back(key);
+  return keys;
+}
+
+// --- small services ---
+
+bool FakeKeyStates::Get(VirtualKeyTable& out) {
+  if (!system_.Ok("keystate-get")) return false;
+  out = table;
+  return true;
+}
+
+bool FakeKeyStates::Set(const VirtualKeyTable& in) {
+  if (!system_.Ok(std::string("keystate-set scroll=") +
+                  std::to_string(in[145]))) {
+    return false;
+  }
+  table = in;
+  ++writes;
+  return true;
+}
+
+void FakeBeeper::Beep() {
+  system_.Call("beep");
+  ++beeps;
+}
+
+void FakeDialogs::Show(std::string_view text, int style,
+                       std::string_view title) {
+  system_.Call("dialog " + std::string(text));
+  shown.push_back({std::string(text), style, std::string(title)});
+}
+
+NativeWindow FakeWindows::FindTopLevel(std::string_view title) {
+  system_.Call("find-window");
+  const auto it = byTitle.find(title);
+  return it == byTitle.end() ? 0 : it->second;
+}
+
+void FakeWindows::ActivateByTitle(std::string_view title) {
+  system_.Call("activate " + std::string(title));
+  if (!byTitle.contains(title)) throw SystemError("no such window");
+}
+
+void FakePrograms::Start(std::string_view commandLine, int windowStyle) {
+  system_.Call("start " + std::string(commandLine) + " style=" +
+               std::to_string(windowStyle));
+  started.emplace_back(commandLine);
+}
+
+std::string FakeFiles::ProgramFolder() {
+  system_.Call("program-folder");
+  return programFolder;
+}
+
+namespace {
+
+// Wildcard match, case-insensitive as on Windows.
+bool Matches(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*') {
+    for (std::size_t skip = 0; skip <= name.size(); ++skip)
+      if (Matches(pattern.substr(1), name.substr(skip))) return true;
+    return false;
+  }
+  if (name.empty()) return false;
+  const bool same = pattern[0] == '?' ||
+                    std::tolower(static_cast<unsigned char>(pattern[0])) ==
+                        std::tolower(static_cast<unsigned char>(name[0]));
+  return same && Matches(pattern.substr(1), name.substr(1));
+}
+
+}  // namespace
+
+std::string FakeFiles::FirstMatch(std::string_view folder,
+                                  std::string_view pattern) {
+  system_.Call("first-match " + std::string(pattern));
+  const auto it = folders.find(folder);
+  if (it == folders.end()) throw SystemError("folder not found");
+  for (const FakeFile& file : it->second)
+    if (!file.directory && Matches(pattern, file.name)) return file.name;
+  return {};
+}
+
+std::string FakeFiles::JoinPath(std::string_view folder, std::string_view name) {
+  return std::string(folder) + "\\" + std::string(name);
+}
+
+void FakeRegistry::SetValue(std::uint32_t root, const std::string& keyName,
+                            const std::string& valueName,
+                            const std::string& bytes) {
+  keys_[{root, keyName}][valueName] = bytes;
+}
+
+long FakeRegistry::Open(std::uint32_t root, std::string_view keyName,
+                        RegistryKey& key) {
+  if (!system_.Ok("reg-open")) return kRegistryInvalidHandle;
+  const auto it = keys_.find({root, std::string(keyName)});
+  if (it == keys_.end()) return kRegistryFileNotFound;
+  key = nextHandle_++;
+  handles_[key] = &it->second;
+  ++openKeys;
+  return kRegistrySuccess;
+}
+
+long FakeRegistry::Query(RegistryKey key, std::string_view valueName,
+                         std::span<char> data, std::uint32_t& size) {
+  if (!system_.Ok("reg-query")) return kRegistryInvalidHandle;
+  const auto handle = handles_.find(key);
+  if (handle == handles_.end()) return kRegistryInvalidHandle;
+  const auto value = handle->second->find(valueName);
+  if (value == handle->second->end()) return kRegistryFileNotFound;
+  const std::string& bytes = value->second;
+  const auto needed = static_cast<std::uint32_t>(bytes.size());
+  if (needed > size || needed > data.size()) {
+    size = needed;
+    return kRegistryMoreData;
+  }
+  std::copy(bytes.begin(), bytes.end(), data.begin());
+  size = needed;
+  return kRegistrySuccess;
+}
+
+long FakeRegistry::Close(RegistryKey key) {
+  if (!system_.Ok("reg-close")) return kRegistryInvalidHandle;
+  if (handles_.erase(key) == 0) return kRegistryInvalidHandle;
+  --openKeys;
+  return closeResult;
+}
+
+void FakeUrls::Open(NativeWindow /*owner*/, std::string_view url) {
+  system_.Call("open-url " + std::string(url));
+}
+
+bool FakeInstanceLock::TryAcquire() {
+  system_.Call("instance-lock");
+  return !otherCopyRuns;
+}
+
+void FakeView::SetTimerEnabled(bool enabled) {
+  system_.Call(enabled ? "timer-on" : "timer-off");
+  timerEnabled = enabled;
+  ++timerSwitches;
+}
+
+void FakeView::SetControlText(std::string_view controlName,
+                              std::string_view text) {
+  system_.Call("text " + std::string(controlName));
+  texts[std::string(controlName)] = std::string(text);
+}
+
+}  // namespace brondel

@@ -1,0 +1,135 @@
+#include "platform/qt/qt_controls.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace brondel {
+
+namespace {
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void ApplyColor(QWidget* widget, const ColorSpec& color) {
+  if (color.kind == TextColor::Default) return;
+  QPalette palette = widget->palette();
+  const QColor text = color.kind == TextColor::SystemHighlight
+                          ? palette.color(QPalette::Highlight)
+                          : QColor(color.red, color.green, color.blue);
+  palette.setColor(QPalette::WindowText, text);
+  widget->setPalette(palette);
+}
+
+void ApplyFont(QWidget* widget, const FontSpec& spec) {
+  if (spec.family.empty() && spec.points == 0 && !spec.bold && !spec.underline)
+    return;
+  QFont font = widget->font();
+  if (!spec.family.empty()) font.setFamily(Text(spec.family));
+  if (spec.points > 0) font.setPointSizeF(spec.points);
+  font.setBold(spec.bold);
+  font.setUnderline(spec.underline);
+  widget->setFont(font);
+}
+
+QWidget* MakeLabel(const ControlSpec& spec, QWidget* parent) {
+  auto* label = new QLabel(Text(spec.text), parent);
+  // Plain text: the table's texts are shown as they stand, "&" included.
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(spec.wordWrap);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  if (spec.border) {
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+  }
+  return label;
+}
+
+QWidget* MakePicture(const ControlSpec& spec, QWidget* parent) {
+  auto* picture = new QLabel(parent);
+  picture->setPixmap(QPixmap(spec.picture == Picture::GamePad
+                                 ? QStringLiteral(":/brondel/gamepad.png")
+                                 : QStringLiteral(":/brondel/icon-32.png")));
+  picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return picture;
+}
+
+QWidget* MakeSlider(QWidget* parent) {
+  const SliderSpec& slider = TimingSlider();
+  auto* bar = new QScrollBar(Qt::Horizontal, parent);
+  bar->setRange(slider.minimum, slider.maximum);
+  bar->setSingleStep(slider.smallChange);
+  bar->setPageStep(slider.largeChange);
+  bar->setValue(slider.value);
+  // A scroll bar takes no focus by default; this one is in the tab order.
+  bar->setFocusPolicy(Qt::StrongFocus);
+  return bar;
+}
+
+}  // namespace
+
+QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
+  QWidget* widget = nullptr;
+  switch (spec.kind) {
+    case ControlKind::PushButton:
+      widget = new QPushButton(Text(spec.text), parent);
+      widget->setFocusPolicy(Qt::StrongFocus);
+      break;
+    case ControlKind::Label:
+      widget = MakeLabel(spec, parent);
+      break;
+    case ControlKind::HScrollBar:
+      widget = MakeSlider(parent);
+      break;
+    case ControlKind::Picture:
+    case ControlKind::Timer:
+      widget = MakePicture(spec, parent);
+      break;
+  }
+  widget->setObjectName(Text(spec.name));
+  widget->setGeometry(spec.pixels.left, spec.pixels.top, spec.pixels.width,
+                      spec.pixels.height);
+  ApplyColor(widget, spec.color);
+  ApplyFont(widget, spec.font);
+  if (!spec.tooltip.empty()) widget->setToolTip(Text(spec.tooltip));
+  return widget;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/brondel/icon-32.png"), QSize(32, 32));
+  icon.addFile(QStringLiteral(":/brondel/icon-16.png"), QSize(16, 16));
+  return icon;
+}
+
+QString DescribeControls(const QWidget* window) {
+  QString out = QStringLiteral("%1 %2 %3 %4\n")
+                    .arg(window->objectName())
+                    .arg(window->width())
+                    .arg(window->height())
+                    .arg(window->windowTitle());
+  for (const QWidget* child : window->findChildren<QWidget*>(
+           QString(), Qt::FindDirectChildrenOnly)) {
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(child))
+      text = label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(child))
+      text = button->text();
+    else if (const auto* bar = qobject_cast<const QScrollBar*>(child))
+      text = QStringLiteral("%1..%2=%3/%4/%5")
+                 .arg(bar->minimum()).arg(bar->maximum()).arg(bar->value())
+                 .arg(bar->singleStep()).arg(bar->pageStep());
+    const QRect box = child->geometry();
+    out += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+               .arg(child->objectName(), QString::fromLatin1(child->metaObject()->className()))
+               .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+               .arg(text);
+  }
+  return out;
+}
+
+}  // namespace brondel

@@ -1,0 +1,138 @@
+#include "platform/qt/qt_form_brondel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/form_layout.h"
+#include "platform/qt/qt_controls.h"
+
+namespace brondel {
+
+QtFormBrondel::QtFormBrondel(const Platform& platform)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint) {
+  const FormSpec& form = MainForm();
+  setObjectName(QString::fromUtf8(form.name.data(),
+                                  static_cast<qsizetype>(form.name.size())));
+  setWindowTitle(QString::fromUtf8(form.title.data(),
+                                   static_cast<qsizetype>(form.title.size())));
+  setWindowIcon(ProgramIcon());
+  setFixedSize(form.clientPixels.width, form.clientPixels.height);
+  BuildControls();
+  logic_ = std::make_unique<FormBrondel>(platform, *this);
+}
+
+QtFormBrondel::~QtFormBrondel() = default;
+
+void QtFormBrondel::BuildControls() {
+  for (const ControlSpec& spec : MainFormControls()) {
+    if (spec.kind == ControlKind::Timer) {
+      timer1_ = new QTimer(this);
+      timer1_->setObjectName(QString::fromUtf8(spec.name.data(),
+                                               static_cast<qsizetype>(spec.name.size())));
+      // A coarse timer would fire every few ms at best; the dispatcher wants
+      // its 1 ms ticks.
+      timer1_->setTimerType(Qt::PreciseTimer);
+      timer1_->setInterval(PollingTimer().intervalMs);
+      connect(timer1_, &QTimer::timeout, this, [this] { logic_->Timer1_Timer(); });
+      continue;
+    }
+    QWidget* widget = MakeControl(spec, this);
+    controls_.emplace(std::string(spec.name), widget);
+  }
+  btnStart_ = static_cast<QPushButton*>(controls_.at("btnStart"));
+  lblCredits_ = static_cast<QLabel*>(controls_.at("lblCredits"));
+  hScroll1_ = static_cast<QScrollBar*>(controls_.at("HScroll1"));
+
+  connect(btnStart_, &QPushButton::clicked, this, [this] { logic_->btnStart_Click(); });
+  connect(hScroll1_, &QScrollBar::valueChanged, this, [this] {
+    logic_->HScroll1_Change();
+  });
+  lblCredits_->installEventFilter(this);
+
+  // Tab order by the table's tab index; only the button and the slider take
+  // the focus, so the button has it when the window opens.
+  QWidget* previous = nullptr;
+  for (const ControlSpec& spec : MainFormControls()) {
+    if (spec.tabIndex < 0) continue;
+    QWidget* widget = controls_.at(std::string(spec.name));
+    if (widget->focusPolicy() == Qt::NoFocus) continue;
+    if (previous != nullptr) setTabOrder(previous, widget);
+    previous = widget;
+  }
+  btnStart_->setFocus();
+}
+
+bool QtFormBrondel::Load() {
+  if (!logic_->Form_Load()) return false;
+  if (PollingTimer().enabled) SetTimerEnabled(true);
+  return true;
+}
+
+NativeWindow QtFormBrondel::Handle() { return static_cast<NativeWindow>(winId()); }
+
+std::string QtFormBrondel::Caption() { return windowTitle().toStdString(); }
+
+void QtFormBrondel::SetTimerEnabled(bool enabled) {
+  if (enabled)
+    timer1_->start();
+  else
+    timer1_->stop();
+}
+
+std::int16_t QtFormBrondel::SliderValue() {
+  return static_cast<std::int16_t>(hScroll1_->value());
+}
+
+void QtFormBrondel::SetControlText(std::string_view controlName,
+                                   std::string_view text) {
+  const auto found = controls_.find(controlName);
+  if (found == controls_.end()) return;
+  if (auto* label = qobject_cast<QLabel*>(found->second))
+    label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  WriteWidgetDump();
+}
+
+bool QtFormBrondel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblCredits_ && event->type() == QEvent::MouseButtonRelease) {
+    logic_->lblCredits_Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void QtFormBrondel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  btnStart_->setFocus();
+  WriteWidgetDump();
+}
+
+void QtFormBrondel::closeEvent(QCloseEvent* event) {
+  if (!unloaded_) {
+    unloaded_ = true;
+    timer1_->stop();
+    logic_->Form_Unload();
+  }
+  event->accept();
+  // NOTE: a Qt::Tool window does not count as the application's last
+  // window, so closing it would not end the event loop by itself.
+  QApplication::quit();
+}
+
+void QtFormBrondel::WriteWidgetDump() {
+  // NOTE: for the end-to-end tests, which check the built window against
+  // the control table from outside the process.
+  const QByteArray path = qgetenv("BRONDEL_WIDGET_DUMP");
+  if (path.isEmpty()) return;
+  QFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  file.write(DescribeControls(this).toUtf8());
+}
+
+}  // namespace brondel

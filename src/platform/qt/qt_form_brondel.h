@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/form_brondel.h"
+#include "platform/form_view.h"
+
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace brondel {
+
+// The main window formBrondel as a Qt widget, built from the control table.
+// It forwards its events to FormBrondel and serves it as its FormView.
+class QtFormBrondel : public QWidget, public FormView {
+ public:
+  explicit QtFormBrondel(const Platform& platform);
+  ~QtFormBrondel() override;
+
+  // Runs Form_Load; false when another copy runs.
+  bool Load();
+
+  // FormView
+  NativeWindow Handle() override;
+  std::string Caption() override;
+  void SetTimerEnabled(bool enabled) override;
+  std::int16_t SliderValue() override;
+  void SetControlText(std::string_view controlName,
+                      std::string_view text) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  void WriteWidgetDump();
+
+  std::unique_ptr<FormBrondel> logic_;
+  std::map<std::string, QWidget*, std::less<>> controls_;
+  QPushButton* btnStart_ = nullptr;
+  QLabel* lblCredits_ = nullptr;
+  QScrollBar* hScroll1_ = nullptr;
+  QTimer* timer1_ = nullptr;
+  bool unloaded_ = false;
+};
+
+}  // namespace brondel

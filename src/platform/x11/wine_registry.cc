@@ -1,0 +1,90 @@
+#include "platform/x11/wine_registry.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace brondel {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// "Software\Foo" -> "software\wow6432node\foo"; "" for keys outside Software.
+std::string Wow64Name(const std::string& lowerKey) {
+  constexpr std::string_view kSoftware = "software\\";
+  if (!lowerKey.starts_with(kSoftware)) return "";
+  return std::string(kSoftware) + "wow6432node\\" +
+         lowerKey.substr(kSoftware.size());
+}
+
+}  // namespace
+
+WineRegistry::WineRegistry() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix != nullptr && *prefix != '\0') {
+    path_ = std::string(prefix) + "/system.reg";
+  } else {
+    const char* home = std::getenv("HOME");
+    path_ = std::string(home != nullptr ? home : "") + "/.wine/system.reg";
+  }
+}
+
+long WineRegistry::Open(std::uint32_t root, std::string_view keyName,
+                        RegistryKey& key) {
+  key = 0;
+  // system.reg holds HKEY_LOCAL_MACHINE only.
+  if (root != kHkeyLocalMachine) return kRegistryFileNotFound;
+  std::ifstream file(path_, std::ios::binary);
+  if (!file) return kRegistryFileNotFound;
+  std::stringstream text;
+  text << file.rdbuf();
+  const WineRegistryKeys keys = ParseWineRegistry(text.str());
+
+  std::string name = Lower(keyName);
+  while (name.starts_with("\\")) name.erase(0, 1);
+  while (name.ends_with("\\")) name.pop_back();
+  auto found = keys.end();
+  if (const std::string wow = Wow64Name(name); !wow.empty())
+    found = keys.find(wow);
+  if (found == keys.end()) found = keys.find(name);
+  if (found == keys.end()) return kRegistryFileNotFound;
+
+  openKeys_.push_back(found->second);
+  open_.push_back(true);
+  key = openKeys_.size();
+  return kRegistrySuccess;
+}
+
+long WineRegistry::Query(RegistryKey key, std::string_view valueName,
+                         std::span<char> data, std::uint32_t& size) {
+  if (key == 0 || key > openKeys_.size() || !open_[key - 1])
+    return kRegistryInvalidHandle;
+  const auto& values = openKeys_[key - 1];
+  const auto found = values.find(Lower(valueName));
+  if (found == values.end()) return kRegistryFileNotFound;
+  const std::string& bytes = found->second.bytes;
+  const auto needed = static_cast<std::uint32_t>(bytes.size());
+  const std::uint32_t room = std::min<std::uint32_t>(
+      size, static_cast<std::uint32_t>(data.size()));
+  size = needed;
+  if (needed > room) return kRegistryMoreData;
+  std::memcpy(data.data(), bytes.data(), bytes.size());
+  return kRegistrySuccess;
+}
+
+long WineRegistry::Close(RegistryKey key) {
+  if (key == 0 || key > openKeys_.size() || !open_[key - 1])
+    return kRegistryInvalidHandle;
+  open_[key - 1] = false;
+  openKeys_[key - 1].clear();
+  return kRegistrySuccess;
+}
+
+}  // namespace brondel

@@ -1,0 +1,86 @@
+#include "platform/x11/x11_keyboard_source.h"
+
+#include <X11/extensions/XInput2.h>
+
+#include <cstring>
+
+#include "platform/system_error.h"
+
+namespace brondel {
+
+void X11KeyboardSource::Open(NativeWindow) {
+  Display* display = session_.Get();
+  int event = 0, error = 0;
+  if (!XQueryExtension(display, "XInputExtension", &xiOpcode_, &event, &error))
+    throw SystemError("The X server has no XInputExtension extension.");
+  // Version 2.2: raw events then reach the root window even while another
+  // client holds a keyboard grab.
+  int major = 2, minor = 2;
+  if (XIQueryVersion(display, &major, &minor) != Success)
+    throw SystemError("The X server's XInputExtension is older than 2.0.");
+  Select(true);
+
+  // Seed the table once; from here on only the events change it.
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  state_.fill(0);
+  const X11KeyCodes& codes = session_.KeyCodes();
+  for (int code = 0; code < 256; ++code) {
+    if ((keys[code / 8] & (1 << (code % 8))) == 0) continue;
+    const std::uint8_t scan = codes.ScanCodeOf(static_cast<KeyCode>(code));
+    if (scan != 0) state_[scan] = 0x80;
+  }
+  open_ = true;
+}
+
+void X11KeyboardSource::Select(bool on) {
+  Display* display = session_.Get();
+  unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+  if (on) {
+    XISetMask(mask, XI_RawKeyPress);
+    XISetMask(mask, XI_RawKeyRelease);
+  }
+  XIEventMask eventMask{XIAllMasterDevices, sizeof mask, mask};
+  X11ErrorTrap trap(display);
+  XISelectEvents(display, DefaultRootWindow(display), &eventMask, 1);
+  const std::string error = trap.Check();
+  if (!error.empty()) throw SystemError(error);
+}
+
+void X11KeyboardSource::Drain() {
+  Display* display = session_.Get();
+  const X11KeyCodes& codes = session_.KeyCodes();
+  // QueuedAfterReading takes what the socket already holds without a round
+  // trip; the loop never blocks.
+  while (XEventsQueued(display, QueuedAfterReading) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    XGenericEventCookie* cookie = &event.xcookie;
+    if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
+    if (!XGetEventData(display, cookie)) continue;
+    if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
+      const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+      if (raw->detail > 0 && raw->detail < 256) {
+        const std::uint8_t scan =
+            codes.ScanCodeOf(static_cast<KeyCode>(raw->detail));
+        if (scan != 0)
+          state_[scan] = cookie->evtype == XI_RawKeyPress ? 0x80 : 0;
+      }
+    }
+    XFreeEventData(display, cookie);
+  }
+}
+
+void X11KeyboardSource::Read(ScanCodeState& state) {
+  if (!open_) throw SystemError("The keyboard is not open.");
+  Drain();
+  state = state_;
+}
+
+void X11KeyboardSource::Release() {
+  if (!open_) return;
+  open_ = false;
+  Select(false);
+}
+
+}  // namespace brondel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/keyboard_source.h"
+#include "platform/x11/x11_session.h"
+
+namespace brondel {
+
+// The keyboard read in the background through XInput2 raw key events on the
+// root window: they arrive whichever client has the focus, take nothing away
+// from it, and include keys injected with XTest. Each read folds the events
+// that have already arrived into a local state table, so a read costs the X
+// server nothing (XQueryKeymap would cost a round trip per read, and a
+// recording reads without pause).
+class X11KeyboardSource : public KeyboardSource {
+ public:
+  explicit X11KeyboardSource(X11Session& session) : session_(session) {}
+
+  void Open(NativeWindow window) override;
+  void Read(ScanCodeState& state) override;
+  void Release() override;
+
+ private:
+  void Select(bool on);
+  void Drain();
+
+  X11Session& session_;
+  bool open_ = false;
+  int xiOpcode_ = 0;
+  ScanCodeState state_{};
+};
+
+}  // namespace brondel

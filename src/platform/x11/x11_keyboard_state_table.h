@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/keyboard_state_table.h"
+#include "platform/x11/x11_session.h"
+
+namespace brondel {
+
+// X has no per-thread key table; the one entry that matters, Scroll Lock
+// (145), is the keyboard's "Scroll Lock" indicator. Every other entry reads
+// as 0 and is not written.
+class X11KeyboardStateTable : public KeyboardStateTable {
+ public:
+  explicit X11KeyboardStateTable(X11Session& session) : session_(session) {}
+
+  bool Get(VirtualKeyTable& table) override;
+  bool Set(const VirtualKeyTable& table) override;
+
+  // The light itself: true on, false off; false also when it cannot be read.
+  bool ScrollLockOn(bool& on);
+  bool SetScrollLockOn(bool on);
+
+ private:
+  X11Session& session_;
+};
+
+}  // namespace brondel
