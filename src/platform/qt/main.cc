@@ -1,0 +1,62 @@
+// The Linux program: the X11 services, the Qt services and the window.
+#include <QApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "platform/qt/qt_form_brondel.h"
+#include "platform/qt/qt_message_dialog.h"
+#include "platform/qt/qt_url_opener.h"
+#include "platform/x11/posix_file_finder.h"
+#include "platform/x11/posix_instance_lock.h"
+#include "platform/x11/posix_program_starter.h"
+#include "platform/x11/posix_tick_clock.h"
+#include "platform/x11/wine_registry.h"
+#include "platform/x11/x11_beeper.h"
+#include "platform/x11/x11_key_injector.h"
+#include "platform/x11/x11_keyboard_source.h"
+#include "platform/x11/x11_keyboard_state_table.h"
+#include "platform/x11/x11_session.h"
+#include "platform/x11/x11_window_finder.h"
+
+int main(int argc, char** argv) {
+  using namespace brondel;
+
+  // NOTE: the keys are read and sent through X; under a Wayland session the
+  // window must be an XWayland one too, or its own id would mean nothing.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  X11Session session;
+  if (!session.IsOpen()) {
+    std::fprintf(stderr, "brondel: no X display to run on (DISPLAY is \"%s\").\n",
+                 std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
+    return 1;
+  }
+  // Started programs are never waited for; let the kernel reap them.
+  std::signal(SIGCHLD, SIG_IGN);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brondel"));
+  QApplication::setDesktopFileName(QStringLiteral("brondel"));
+
+  X11KeyboardSource keyboard(session);
+  X11KeyInjector injector(session);
+  PosixTickClock clock;
+  X11KeyboardStateTable keyStates(session);
+  X11Beeper beeper(session);
+  QtMessageDialog dialogs;
+  X11WindowFinder windows(session);
+  PosixProgramStarter programs;
+  PosixFileFinder files;
+  WineRegistry registry;
+  QtUrlOpener urls;
+  PosixInstanceLock instanceLock;
+  const Platform platform{keyboard, injector, clock,    keyStates,
+                          beeper,   dialogs,  windows,  programs,
+                          files,    registry, urls,     instanceLock};
+
+  QtFormBrondel window(platform);
+  if (!window.Load()) return 0;  // another copy runs
+  window.show();
+  return QApplication::exec();
+}

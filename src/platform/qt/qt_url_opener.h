@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/url_opener.h"
+
+namespace brondel {
+
+// The desktop's default handler for web addresses (xdg-open and friends).
+class QtUrlOpener : public UrlOpener {
+ public:
+  void Open(NativeWindow owner, std::string_view url) override;
+};
+
+}  // namespace brondel
