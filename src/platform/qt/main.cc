@@ -1,5 +1,6 @@
 // The Linux program: the X11 services, the Qt services and the window.
 #include <QApplication>
+#include <QFont>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brondel"));
   QApplication::setDesktopFileName(QStringLiteral("brondel"));
+  // The control boxes were laid out for an 8-point Windows UI font; the
+  // usual 9- or 10-point Linux default would not fit into them.
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("Helvetica"), font.family()});
+  font.setPointSizeF(8);
+  QApplication::setFont(font);
 
   X11KeyboardSource keyboard(session);
   X11KeyInjector injector(session);
