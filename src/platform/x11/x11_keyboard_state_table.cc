@@ -51,7 +51,8 @@ bool X11KeyboardStateTable::SetScrollLockOn(bool on) {
     done = mask != 0 &&
            XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0) == True;
   }
-  XFlush(display);
+  // Synced, so the light has changed by the time this returns.
+  XSync(display, False);
   return done;
 }
 
