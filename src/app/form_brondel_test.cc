@@ -1,1 +1,164 @@
+#include "app/form_brondel.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "platform/fake/fake_rig.h"
+
+namespace brondel {
+namespace {
+
+bool Journaled(const FakeRig& rig, const std::string& call) {
+  const auto& journal = rig.fake.system.journal;
+  return std::find(journal.begin(), journal.end(), call) != journal.end();
+}
+
+void PutEmulatorInRegistry(FakeRig& rig) {
+  rig.fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
+                             "Location", std::string("C:\\VGS\\vgs.exe", 15));
+}
+
+TEST(StartUpTest, StepsInOrder) {
+  FakeRig rig;
+  rig.fake.keyStates.table[145] = 1;  // the light was on before
+  rig.fake.files.folders[rig.fake.files.programFolder] = {};
+  PutEmulatorInRegistry(rig);
+  ASSERT_TRUE(rig.form.Form_Load());
+  const std::vector<std::string> expected{
+      "instance-lock", "keystate-get",       "keystate-set scroll=0",
+      "program-folder", "first-match *vgs.exe", "reg-open",
+      "reg-query",      "reg-close",          "keyboard-open"};
+  EXPECT_EQ(rig.fake.system.journal, expected);
+
+  const ToolState& state = rig.form.State();
+  EXPECT_EQ(state.CurrentKey, 113);
+  EXPECT_EQ(state.DownMark, "\x01");
+  EXPECT_EQ(state.UpMark, "\x02");
+  EXPECT_EQ(state.WatchedKeys[15], 60);
+  EXPECT_EQ(state.EmulatorPath, "C:\\VGS\\vgs.exe");
+  EXPECT_TRUE(std::all_of(state.Macros.begin(), state.Macros.end(),
+                          [](const std::string& s) { return s.empty(); }));
+  EXPECT_TRUE(std::all_of(state.KeyWasDown.begin(), state.KeyWasDown.end(),
+                          [](std::int16_t latch) { return latch == 0; }));
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_EQ(rig.fake.keyboard.boundTo, rig.fake.view.Handle());
+}
+
+TEST(StartUpTest, ProgramFolderWinsOverTheRegistry) {
+  FakeRig rig;
+  rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
+  PutEmulatorInRegistry(rig);
+  rig.form.Form_Load();
+  EXPECT_EQ(rig.form.State().EmulatorPath, "\"C:\\Games\\Brondel\\vgs.exe\"");
+  EXPECT_FALSE(Journaled(rig, "reg-open"));
+}
+
+TEST(StartUpTest, UnreadableFolderFallsBackToTheRegistry) {
+  FakeRig rig;  // the program's folder is not among the fake's folders
+  PutEmulatorInRegistry(rig);
+  rig.form.Form_Load();
+  EXPECT_EQ(rig.form.State().EmulatorPath, "C:\\VGS\\vgs.exe");
+}
+
+TEST(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
+  FakeRig rig;
+  rig.fake.instanceLock.otherCopyRuns = true;
+  rig.fake.keyStates.table[145] = 1;
+  EXPECT_FALSE(rig.form.Form_Load());
+  EXPECT_EQ(rig.fake.system.journal, std::vector<std::string>{"instance-lock"});
+  EXPECT_TRUE(rig.fake.keyStates.ScrollLockOn());
+}
+
+TEST(StartUpTest, EveryFailingCallIsSkipped) {
+  // Count the calls of a start-up that goes well, then fail each in turn.
+  FakeRig reference;
+  reference.fake.files.folders[reference.fake.files.programFolder] = {};
+  PutEmulatorInRegistry(reference);
+  reference.form.Form_Load();
+  const int calls = reference.fake.system.calls;
+  ASSERT_GT(calls, 5);
+  for (int failing = 1; failing <= calls; ++failing) {
+    FakeRig rig;
+    rig.fake.files.folders[rig.fake.files.programFolder] = {};
+    PutEmulatorInRegistry(rig);
+    rig.fake.system.failAt = failing;
+    EXPECT_TRUE(rig.form.Form_Load()) << failing;
+    const std::string failed = rig.fake.system.journal[static_cast<std::size_t>(failing - 1)];
+    EXPECT_EQ(rig.form.State().CurrentKey, 113) << failed;
+    EXPECT_EQ(rig.form.State().WatchedKeys[37], 207) << failed;
+    EXPECT_TRUE(Journaled(rig, "keyboard-open")) << failed << ": the last step runs";
+    EXPECT_EQ(rig.fake.keyboard.open, failed != "keyboard-open") << failed;
+    const bool registryRead = failed != "reg-open" && failed != "reg-query";
+    EXPECT_EQ(rig.form.State().EmulatorPath,
+              registryRead ? "C:\\VGS\\vgs.exe" : "")
+        << failed;
+  }
+}
+
+TEST(StartUpTest, NoKeyboardIsShownOnceAndTheWindowStillOpens) {
+  FakeRig rig;
+  rig.fake.keyboard.openError = "The device is not connected.";
+  ASSERT_TRUE(rig.form.Form_Load());
+  EXPECT_EQ(rig.fake.dialogs.shown,
+            (std::vector<ShownMessage>{{"The device is not connected.", 0, "Brondel"}}));
+  rig.form.Form_Unload();
+  EXPECT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_FALSE(Journaled(rig, "keyboard-release"));
+}
+
+TEST(StartUpTest, UnloadReleasesTheKeyboardAndLeavesTheLight) {
+  FakeRig rig;
+  rig.Load();
+  rig.fake.keyStates.table[145] = 1;
+  rig.form.Form_Unload();
+  EXPECT_EQ(rig.fake.system.journal, std::vector<std::string>{"keyboard-release"});
+  EXPECT_TRUE(rig.fake.keyStates.ScrollLockOn());
+}
+
+TEST(WindowEventsTest, SliderMovesTheTimingLabel) {
+  FakeRig rig;
+  rig.Load();
+  for (const std::int16_t value : {std::int16_t{0}, std::int16_t{300}, std::int16_t{5000}}) {
+    rig.fake.view.slider = value;
+    rig.form.HScroll1_Change();
+    EXPECT_EQ(rig.fake.view.texts["lblTiming"],
+              "Adjust Timing: " + std::to_string(value) + " Ticks");
+  }
+}
+
+TEST(WindowEventsTest, CreditsShowTheBoxFirstThenOpenThePage) {
+  FakeRig rig;
+  rig.Load();
+  rig.form.lblCredits_Click();
+  const std::string text =
+      "Brondel 1.00 (C) 2026 The Brondel Team\r\nhttps://brondel.example.org/";
+  EXPECT_EQ(rig.fake.system.journal,
+            (std::vector<std::string>{"dialog " + text,
+                                      "open-url https://brondel.example.org/"}));
+  EXPECT_EQ(rig.fake.dialogs.shown[0],
+            (ShownMessage{text, 64, "Brondel Player [Experimental]"}));
+
+  // A box that fails to show still opens the page; a page that cannot be
+  // opened is not reported.
+  rig.fake.system.alwaysFail = {"dialog " + text,
+                                "open-url https://brondel.example.org/"};
+  rig.fake.system.journal.clear();
+  EXPECT_NO_THROW(rig.form.lblCredits_Click());
+  EXPECT_EQ(rig.fake.system.journal.size(), 2u);
+}
+
+TEST(WindowEventsTest, StartButtonStartsTheProgramFound) {
+  FakeRig rig;
+  rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
+  rig.Load();
+  rig.form.btnStart_Click();
+  EXPECT_EQ(rig.fake.programs.started,
+            std::vector<std::string>{"\"C:\\Games\\Brondel\\vgs.exe\""});
+}
+
+}  // namespace
+}  // namespace brondel

@@ -1,1 +1,164 @@
+#include "launcher/launcher.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+
+namespace brondel {
+namespace {
+
+TEST(GetRegistryStringTest, ValueSizes) {
+  struct Case {
+    std::string stored;  // the value's bytes, a string's terminating zero included
+    std::string result;
+  };
+  const std::string text254(254, 'x');
+  const Case cases[] = {
+      {"", ""},
+      {std::string(1, '\0'), ""},
+      {std::string("C", 2), "C"},
+      {"C:\\VGS\\vgs.exe" + std::string(1, '\0'), "C:\\VGS\\vgs.exe"},
+      {text254 + std::string(1, '\0'), text254},  // 255 bytes: just fits
+      {text254 + "y" + std::string(1, '\0'), ""},  // 256 bytes: too large
+      {std::string("no zero"), "no zer"},  // size - 1, whatever the last byte
+      {"\xe9t\xe9" + std::string(1, '\0'), "\xe9t\xe9"},  // ANSI text as is
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
+                           "Location", c.stored);
+    EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+                                kEmulatorKey, kEmulatorValue),
+              c.result)
+        << c.stored.size() << " bytes";
+    EXPECT_EQ(fake.registry.openKeys, 0) << "every opened key is closed";
+    EXPECT_TRUE(fake.dialogs.shown.empty());
+  }
+}
+
+TEST(GetRegistryStringTest, MissingKeyOrValue) {
+  FakePlatform fake;
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+                              kEmulatorKey, kEmulatorValue),
+            "");
+  EXPECT_EQ(fake.system.journal, std::vector<std::string>{"reg-open"})
+      << "no close after a failed open";
+  fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey), "Other",
+                         std::string("x", 2));
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+                              kEmulatorKey, kEmulatorValue),
+            "");
+  EXPECT_EQ(fake.registry.openKeys, 0);
+  EXPECT_TRUE(fake.dialogs.shown.empty());
+}
+
+TEST(GetRegistryStringTest, FailedCloseIsShownAndTheValueKept) {
+  FakePlatform fake;
+  fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
+                         "Location", std::string("vgs.exe", 8));
+  fake.registry.closeResult = kRegistryInvalidHandle;
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+                              kEmulatorKey, kEmulatorValue),
+            "vgs.exe");
+  ASSERT_EQ(fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(fake.dialogs.shown[0].text,
+            "RegCloseKey Failed: SOFTWARE\\Connectix\\Connectix Virtual Game "
+            "Station\\General");
+  EXPECT_EQ(fake.dialogs.shown[0].style, 48);
+}
+
+TEST(FindEmulatorTest, FirstOrdinaryFileByFullPath) {
+  struct Case {
+    std::vector<FakeFile> entries;
+    std::string path;
+  };
+  const Case cases[] = {
+      {{{"readme.txt"}, {"vgs.exe"}}, "\"C:\\Games\\Brondel\\vgs.exe\""},
+      {{{"b_vgs.exe"}, {"a_vgs.exe"}}, "\"C:\\Games\\Brondel\\b_vgs.exe\""},
+      {{{"old.VGS.EXE"}}, "\"C:\\Games\\Brondel\\old.VGS.EXE\""},
+      {{{"dir_vgs.exe", true}, {"xvgs.exe"}}, "\"C:\\Games\\Brondel\\xvgs.exe\""},
+      {{{"vgs.exe.bak"}, {"vgs.ex"}}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.folders[fake.files.programFolder] = c.entries;
+    EXPECT_EQ(FindEmulatorInProgramFolder(fake.files), c.path);
+  }
+}
+
+TEST(QuoteArgumentTest, WindowsRules) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\VGS\\vgs.exe", "\"C:\\Program Files\\VGS\\vgs.exe\""},
+      {"/home/me/games/vgs.exe", "\"/home/me/games/vgs.exe\""},
+      {"C:\\dir\\", "\"C:\\dir\\\\\""},     // a trailing backslash doubles
+      {"a\"b", "\"a\\\"b\""},               // a quote is escaped
+      {"a\\\"b", "\"a\\\\\\\"b\""},         // as are backslashes before it
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteArgument(c.in), c.out) << c.in;
+}
+
+class StartEmulatorTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& path) {
+    StartEmulator(path, fake.windows, fake.injector, fake.programs);
+  }
+  FakePlatform fake;
+};
+
+TEST_F(StartEmulatorTest, RunningEmulatorIsActivatedAndRestored) {
+  fake.windows.byTitle["Connectix Virtual Game Station"] = 0x42;
+  Start("\"C:\\vgs.exe\"");
+  EXPECT_EQ(fake.system.journal,
+            (std::vector<std::string>{"find-window",
+                                      "activate Connectix Virtual Game Station"}));
+  const std::vector<InjectedKey> restore{
+      {18, 56, 0, 0}, {32, 57, 0, 0}, {32, 57, 2, 0},
+      {18, 56, 2, 0}, {82, 19, 0, 0}, {82, 19, 2, 0}};
+  EXPECT_EQ(fake.injector.events, restore);
+  EXPECT_TRUE(fake.programs.started.empty());
+}
+
+TEST_F(StartEmulatorTest, OtherTitlesDoNotCount) {
+  fake.windows.byTitle["Connectix Virtual Game Station - game.bin"] = 0x42;
+  Start("\"C:\\vgs.exe\"");
+  EXPECT_EQ(fake.programs.started, std::vector<std::string>{"\"C:\\vgs.exe\""});
+  EXPECT_EQ(fake.system.journal.back(), "start \"C:\\vgs.exe\" style=1");
+  EXPECT_TRUE(fake.injector.events.empty());
+}
+
+TEST_F(StartEmulatorTest, NothingFoundAndNothingRunningDoesNothing) {
+  Start("");
+  EXPECT_EQ(fake.system.journal, std::vector<std::string>{"find-window"});
+}
+
+TEST_F(StartEmulatorTest, EveryStepFailingIsSkipped) {
+  fake.windows.byTitle["Connectix Virtual Game Station"] = 0x42;
+  fake.system.alwaysFail = {"activate Connectix Virtual Game Station"};
+  Start("x");
+  EXPECT_EQ(fake.injector.events.size(), 6u) << "the keys go to whatever is active";
+
+  FakePlatform broken;
+  broken.system.alwaysFail = {"find-window", "start x style=1"};
+  EXPECT_NO_THROW(StartEmulator("x", broken.windows, broken.injector, broken.programs));
+}
+
+TEST_F(StartEmulatorTest, RestoreKeysNeverLeaveAltOrSpaceDown) {
+  // Fail the 1st, 2nd, ... injection of the sequence in turn.
+  for (int failing = 1; failing <= 6; ++failing) {
+    FakePlatform local;
+    local.system.failAt = failing;
+    EXPECT_ANY_THROW(SendRestoreKeys(local.injector)) << failing;
+    EXPECT_TRUE(local.injector.KeysDown().empty()) << failing;
+  }
+}
+
+}  // namespace
+}  // namespace brondel
