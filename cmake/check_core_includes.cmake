@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a file of the portable core includes anything but the C++
 # standard library and the project's own headers.
 set(allowed algorithm array cmath cstddef cstdint cstdlib cstring exception
@@ -7,8 +8,10 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/src/app/*.h ${SOURCE_DIR}/src/app/*.cc
   ${SOURCE_DIR}/src/input/*.h ${SOURCE_DIR}/src/input/*.cc
   ${SOURCE_DIR}/src/macro/*.h ${SOURCE_DIR}/src/macro/*.cc
-  ${SOURCE_DIR}/src/launcher/*.h ${SOURCE_DIR}/src/launcher/*.cc
-  ${SOURCE_DIR}/src/platform/*.h)
+  ${SOURCE_DIR}/src/launcher/*.h ${SOURCE_DIR}/src/launcher/*.cc)
+# The seam itself, but not the backends below it.
+file(GLOB seam ${SOURCE_DIR}/src/platform/*.h)
+list(APPEND sources ${seam})
 set(bad "")
 foreach(source IN LISTS sources)
   if(source MATCHES "_test\\.cc$")
