@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "x_helpers.h"
+
+namespace bench {
+
+// Collects the figures as Markdown table rows and notes.
+class Report {
+ public:
+  void Row(const std::string& figure, const Stats& stats);
+  void Note(const std::string& note) { notes_.push_back(note); }
+  std::string Markdown() const;
+
+ private:
+  std::vector<std::string> rows_;
+  std::vector<std::string> notes_;
+};
+
+// A figure measured once.
+inline Stats Single(double value) { return Stats{value, value, value, 1}; }
+
+int RunFidelity(Report& report, int events);
+int RunLive(Report& report, const std::string& program, int idleSeconds);
+
+}  // namespace bench

@@ -1,0 +1,215 @@
+// Record and playback fidelity, hotkey-free: the window logic runs in this
+// process on the real X11 keyboard, injector and clock, against a real X
+// server, while a driver thread types a scripted session with XTest and a
+// stand-in window stamps what a playback delivers.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/form_brondel.h"
+#include "bench.h"
+#include "macro/macro_format.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/x11/posix_tick_clock.h"
+#include "platform/x11/x11_key_injector.h"
+#include "platform/x11/x11_keyboard_source.h"
+#include "platform/x11/x11_keyboard_state_table.h"
+#include "platform/x11/x11_session.h"
+#include "script.h"
+#include "x_helpers.h"
+
+namespace bench {
+
+namespace {
+
+using brondel::MacroElement;
+
+// Counts reads, for the read-cost figure.
+class CountingSource : public brondel::KeyboardSource {
+ public:
+  explicit CountingSource(brondel::KeyboardSource& inner) : inner_(inner) {}
+  void Open(brondel::NativeWindow window) override { inner_.Open(window); }
+  void Read(brondel::ScanCodeState& state) override {
+    ++reads;
+    inner_.Read(state);
+  }
+  void Release() override { inner_.Release(); }
+  unsigned long long reads = 0;
+
+ private:
+  brondel::KeyboardSource& inner_;
+};
+
+struct RecordedEvent {
+  unsigned char virtualKey;
+  bool press;
+  bool hasDelay;
+  double delay;
+};
+
+std::vector<RecordedEvent> Parse(const std::string& slot) {
+  brondel::MacroReader reader(slot, 1, 2);
+  std::vector<RecordedEvent> events;
+  double pending = -1;
+  for (;;) {
+    const MacroElement element = reader.Next();
+    if (element.kind == MacroElement::Kind::End) break;
+    if (element.kind == MacroElement::Kind::Delay) pending = element.delay;
+    if (element.kind == MacroElement::Kind::Press ||
+        element.kind == MacroElement::Kind::Release) {
+      events.push_back({element.key, element.kind == MacroElement::Kind::Press,
+                        pending >= 0, std::max(0.0, pending)});
+      pending = -1;
+    }
+  }
+  return events;
+}
+
+}  // namespace
+
+int RunFidelity(Report& report, int events) {
+  brondel::X11Session session;
+  if (!session.IsOpen()) {
+    std::fprintf(stderr, "fidelity: no X display\n");
+    return 1;
+  }
+  brondel::X11KeyboardSource x11Source(session);
+  CountingSource keyboard(x11Source);
+  brondel::X11KeyInjector injector(session);
+  brondel::PosixTickClock clock;
+  brondel::X11KeyboardStateTable keyStates(session);
+  brondel::FakePlatform fake;  // the services the figures do not touch
+  const brondel::Platform platform{keyboard,      injector,      clock,
+                                   keyStates,     fake.beeper,   fake.dialogs,
+                                   fake.windows,  fake.programs, fake.files,
+                                   fake.registry, fake.urls,     fake.instanceLock};
+  brondel::FormBrondel form(platform, fake.view);
+  form.Form_Load();
+  if (!fake.dialogs.shown.empty()) {
+    std::fprintf(stderr, "fidelity: %s\n", fake.dialogs.shown[0].text.c_str());
+    return 1;
+  }
+  StandIn standIn;
+  Driver driver;
+
+  // --- record: the driver types the script while RecordKeys polls ---
+  const std::vector<ScriptEvent> script = HumanScript(events, 7);
+  std::vector<std::int64_t> injectedAt(script.size());
+  const int xPid = FindPid("Xvfb");
+  const double xCpuBefore = CpuSeconds(xPid);
+  const std::int64_t recordStart = NowMicros();
+  std::thread typist([&] {
+    const std::int64_t start = NowMicros() + 300000;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      SleepUntilMicros(start + static_cast<std::int64_t>(script[i].atMs * 1000));
+      injectedAt[i] = driver.Key(script[i].keysym, script[i].press);
+    }
+    SleepUntilMicros(NowMicros() + 200000);
+    driver.Key(XK_F5, true);
+    driver.Key(XK_F5, false);
+  });
+  form.State().CurrentKey = 116;
+  form.RecordKeys();
+  typist.join();
+  const double recordSeconds = static_cast<double>(NowMicros() - recordStart) / 1e6;
+  const double xCpuPerSecond = (CpuSeconds(xPid) - xCpuBefore) / recordSeconds;
+
+  const std::vector<RecordedEvent> recorded = Parse(form.State().Macros[4]);
+  std::vector<bool> used(script.size(), false);
+  std::vector<double> recordErrors;
+  std::int64_t previousAt = 0;
+  std::size_t matched = 0;
+  for (const RecordedEvent& event : recorded) {
+    std::size_t i = 0;
+    while (i < script.size() && (used[i] || script[i].virtualKey != event.virtualKey ||
+                                 script[i].press != event.press))
+      ++i;
+    if (i == script.size()) continue;
+    used[i] = true;
+    ++matched;
+    if (event.hasDelay && previousAt != 0) {
+      const double trueGap = static_cast<double>(injectedAt[i] - previousAt) / 1000.0;
+      recordErrors.push_back(std::fabs(event.delay - trueGap));
+    }
+    previousAt = injectedAt[i];
+  }
+  report.Row("record: abs(recorded delay - true gap), ms", Summarize(recordErrors));
+  report.Note("record: " + std::to_string(matched) + " of " +
+              std::to_string(script.size()) + " scripted events recorded");
+  report.Row("read cost: X server CPU while recording, % of a core",
+             Single(100.0 * xCpuPerSecond));
+
+  // --- play back at two adjustments; the stand-in stamps what arrives ---
+  for (const std::int16_t adjust : {std::int16_t{0}, std::int16_t{300}}) {
+    standIn.Focus();
+    standIn.Clear();
+    fake.view.slider = adjust;
+    form.PlayKeys(116);
+    SleepUntilMicros(NowMicros() + 200000);
+    std::vector<Received> received = standIn.Take();
+    // Twenty identical injections reach a window as one event or as twenty;
+    // keep the first of each run.
+    std::vector<Received> distinct;
+    for (const Received& r : received)
+      if (distinct.empty() || distinct.back().keycode != r.keycode ||
+          distinct.back().press != r.press)
+        distinct.push_back(r);
+    std::vector<double> errors;
+    for (std::size_t j = 1; j < recorded.size() && j < distinct.size(); ++j) {
+      if (!recorded[j].hasDelay) continue;
+      const double expected = std::max(0.0, recorded[j].delay - adjust);
+      const double got = static_cast<double>(distinct[j].atMicros - distinct[j - 1].atMicros) / 1000.0;
+      errors.push_back(std::fabs(got - expected));
+    }
+    report.Row("playback at " + std::to_string(adjust) +
+                   ": abs(received gap - max(0, recorded - adjustment)), ms",
+               Summarize(errors));
+    report.Note("playback at " + std::to_string(adjust) + ": " +
+                std::to_string(distinct.size()) + " events received of " +
+                std::to_string(recorded.size()) + " expected");
+  }
+
+  // --- device reads: a recording with nothing typed, ended after 5 s ---
+  keyboard.reads = 0;
+  const double xBefore = CpuSeconds(xPid);
+  const std::int64_t idleStart = NowMicros();
+  std::thread ender([&] {
+    SleepUntilMicros(NowMicros() + 5000000);
+    driver.Key(XK_F6, true);
+    driver.Key(XK_F6, false);
+  });
+  form.State().CurrentKey = 117;
+  form.RecordKeys();
+  ender.join();
+  const double seconds = static_cast<double>(NowMicros() - idleStart) / 1e6;
+  const double readsPerSecond = static_cast<double>(keyboard.reads) / seconds;
+  const double xPerSecond = (CpuSeconds(xPid) - xBefore) / seconds;
+  report.Row("device reads per second in a recording's loop", Single(readsPerSecond));
+  report.Row("X server CPU per device read, ns", Single(1e9 * xPerSecond / readsPerSecond));
+  report.Row("X server CPU in an idle recording, % of a core", Single(100.0 * xPerSecond));
+
+  // For comparison: what a round trip per read (XQueryKeymap) costs.
+  Display* probe = XOpenDisplay(nullptr);
+  const double qBefore = CpuSeconds(xPid);
+  const std::int64_t qStart = NowMicros();
+  unsigned long long queries = 0;
+  char keys[32];
+  while (NowMicros() - qStart < 2000000) {
+    XQueryKeymap(probe, keys);
+    ++queries;
+  }
+  const double qSeconds = static_cast<double>(NowMicros() - qStart) / 1e6;
+  report.Row("reference: XQueryKeymap calls per second", Single(static_cast<double>(queries) / qSeconds));
+  report.Row("reference: X server CPU in an XQueryKeymap loop, % of a core",
+             Single(100.0 * (CpuSeconds(xPid) - qBefore) / qSeconds));
+  XCloseDisplay(probe);
+  form.Form_Unload();
+  return 0;
+}
+
+}  // namespace bench
