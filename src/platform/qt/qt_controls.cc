@@ -107,11 +107,15 @@ QIcon ProgramIcon() {
 }
 
 QString DescribeControls(const QWidget* window) {
-  QString out = QStringLiteral("%1 %2 %3 %4\n")
+  // Tab-separated: name, class, x, y, width, height, text, tooltip, font
+  // family, point size, underline, text colour.
+  QString out = QStringLiteral("%1\t%2\t%3\t%4\n")
                     .arg(window->objectName())
                     .arg(window->width())
                     .arg(window->height())
                     .arg(window->windowTitle());
+  const QWidget* focus = window->focusWidget();
+  out += QStringLiteral("focus\t%1\n").arg(focus != nullptr ? focus->objectName() : QString());
   for (const QWidget* child : window->findChildren<QWidget*>(
            QString(), Qt::FindDirectChildrenOnly)) {
     QString text;
@@ -124,10 +128,16 @@ QString DescribeControls(const QWidget* window) {
                  .arg(bar->minimum()).arg(bar->maximum()).arg(bar->value())
                  .arg(bar->singleStep()).arg(bar->pageStep());
     const QRect box = child->geometry();
-    out += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-               .arg(child->objectName(), QString::fromLatin1(child->metaObject()->className()))
-               .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
-               .arg(text);
+    out += QStringList{child->objectName(),
+                       QString::fromLatin1(child->metaObject()->className()),
+                       QString::number(box.x()), QString::number(box.y()),
+                       QString::number(box.width()), QString::number(box.height()),
+                       text, child->toolTip(), child->font().family(),
+                       QString::number(child->font().pointSizeF()),
+                       QString::number(child->font().underline() ? 1 : 0),
+                       child->palette().color(QPalette::WindowText).name()}
+               .join(QLatin1Char('\t')) +
+           QLatin1Char('\n');
   }
   return out;
 }

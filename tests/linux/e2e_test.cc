@@ -1,0 +1,304 @@
+// The real program on a private Xvfb, driven by injected keys, playing into
+// the stand-in emulator.
+// gtest, Qt and the control table first: the X headers define None, Bool
+// and Status as macros.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/form_layout.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "support/brondel_rig.h"
+
+namespace brondel {
+namespace {
+
+using testing::BrondelRig;
+using testing::LoggedKey;
+using testing::XClient;
+
+// What the stand-in received from the press of F5 at or after `from` on,
+// F5 itself left out.
+std::vector<LoggedKey> AfterTrigger(const std::vector<LoggedKey>& log) {
+  std::size_t start = log.size();
+  for (std::size_t i = 0; i < log.size(); ++i)
+    if (log[i].press && log[i].keysym == "F5") start = i;  // the last F5 press
+  std::vector<LoggedKey> out;
+  for (std::size_t i = start; i < log.size(); ++i)
+    if (log[i].keysym != "F5") out.push_back(log[i]);
+  return out;
+}
+
+// Presses of A, then releases of A, nothing else; the gap from the first
+// press to the first release in ms.
+long PlaybackGap(const std::vector<LoggedKey>& events) {
+  EXPECT_FALSE(events.empty());
+  std::size_t firstRelease = events.size();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].keysym, "a") << "event " << i;
+    if (!events[i].press && firstRelease == events.size()) firstRelease = i;
+    if (firstRelease < i) {
+      EXPECT_FALSE(events[i].press) << "press after release";
+    }
+  }
+  if (events.empty() || firstRelease == 0 || firstRelease == events.size()) return -1;
+  return static_cast<long>(events[firstRelease].time - events[0].time);
+}
+
+// Plays F5 (pressed now) and waits long enough for a 1 s macro to end.
+std::vector<LoggedKey> PlayF5(BrondelRig& rig, int waitMs) {
+  XClient& c = rig.Client();
+  c.StartClock();
+  c.Down("F5");
+  c.At(100);
+  c.Up("F5");
+  c.At(waitMs);
+  return AfterTrigger(rig.StandInLog());
+}
+
+TEST(BrondelE2E, RecordsAndPlaysIntoTheFocusedWindow) {
+  BrondelRig rig;
+  rig.Client().SetScrollLock(true);
+  ASSERT_TRUE(rig.StartBrondel());
+  EXPECT_FALSE(rig.Client().ScrollLockOn()) << "start-up switches it off";
+  ASSERT_TRUE(rig.StartStandIn());
+
+  XClient& c = rig.Client();
+  c.StartClock();
+  bool onWhileRecording = false;
+  {
+    // The recording runs while the keys are typed; look at the light midway.
+    std::thread typist([&] { rig.RecordAHeldOneSecond(); });
+    XClient watcher(DisplayString(c.Get()));
+    watcher.StartClock();
+    watcher.At(900);
+    onWhileRecording = watcher.ScrollLockOn();
+    typist.join();
+  }
+  EXPECT_TRUE(onWhileRecording);
+  EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 2000));
+
+  const long gap = PlaybackGap(PlayF5(rig, 2000));
+  std::printf("playback gap %ld ms (recorded 1000 ms, adjustment 300)\n", gap);
+  EXPECT_NEAR(static_cast<double>(gap), 700, 40);
+  EXPECT_EQ(c.KeysDown(), 0);
+  EXPECT_FALSE(c.ScrollLockOn());
+}
+
+TEST(BrondelE2E, RightShiftEndsThePlaybackWithNoKeyLeftDown) {
+  BrondelRig rig;
+  ASSERT_TRUE(rig.StartBrondel());
+  ASSERT_TRUE(rig.StartStandIn());
+  rig.RecordAHeldOneSecond();
+  XClient& c = rig.Client();
+  c.At(2300);
+
+  c.StartClock();
+  c.Down("F5");
+  c.At(100);
+  c.Up("F5");
+  c.At(300);
+  c.Down("Shift_R");
+  c.At(600);
+  c.Up("Shift_R");
+  c.At(1500);
+  const std::vector<LoggedKey> log = rig.StandInLog();
+  std::vector<LoggedKey> played;
+  for (const LoggedKey& key : AfterTrigger(log))
+    if (key.keysym == "a") played.push_back(key);
+  const long gap = PlaybackGap(played);
+  EXPECT_GE(gap, 0);
+  EXPECT_LT(gap, 600) << "the wait was cut short";
+  EXPECT_EQ(c.KeysDown(), 0);
+}
+
+TEST(BrondelE2E, SliderChangesTheLabelAndTheGap) {
+  BrondelRig rig;
+  ASSERT_TRUE(rig.StartBrondel());
+  EXPECT_EQ(rig.WidgetText("lblTiming"), "Adjust Timing: 300 Ticks");
+  XClient& c = rig.Client();
+  rig.FocusBrondel();
+  c.At(0);
+  const struct {
+    const char* key;
+    const char* label;
+  } steps[] = {
+      {"Tab", "Adjust Timing: 300 Ticks"},  // focus from the button to the slider
+      {"End", "Adjust Timing: 5000 Ticks"},
+      {"Home", "Adjust Timing: 0 Ticks"},
+      {"Right", "Adjust Timing: 1 Ticks"},
+      {"Next", "Adjust Timing: 11 Ticks"},
+      {"Home", "Adjust Timing: 0 Ticks"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    c.Tap(step.key);
+    EXPECT_TRUE(XClient::WaitUntil(
+        [&] { return rig.WidgetText("lblTiming") == step.label; }, 3000))
+        << rig.WidgetText("lblTiming");
+  }
+
+  ASSERT_TRUE(rig.StartStandIn());
+  rig.RecordAHeldOneSecond();
+  c.At(2300);
+  const long gap = PlaybackGap(PlayF5(rig, 2300));
+  std::printf("playback gap %ld ms (recorded 1000 ms, adjustment 0)\n", gap);
+  EXPECT_NEAR(static_cast<double>(gap), 1000, 40);
+}
+
+TEST(BrondelE2E, SecondCopyEndsAtOnceAndLeavesScrollLockAlone) {
+  BrondelRig rig;
+  ASSERT_TRUE(rig.StartBrondel());
+  rig.Client().SetScrollLock(true);
+  EXPECT_EQ(rig.RunSecondBrondel(10000), 0);
+  EXPECT_TRUE(rig.Client().ScrollLockOn());
+  EXPECT_FALSE(std::filesystem::exists(rig.TempDir() + "/second-widgets.txt"))
+      << "the second copy showed a window";
+}
+
+TEST(BrondelE2E, StartButtonRestoresTheRunningEmulator) {
+  BrondelRig rig;
+  ASSERT_TRUE(rig.StartBrondel());
+  ASSERT_TRUE(rig.StartStandIn());
+  XClient& c = rig.Client();
+  XUnmapWindow(c.Get(), rig.StandInWindow());  // withdrawn, as if minimized
+  XSync(c.Get(), False);
+  ASSERT_FALSE(c.Viewable(rig.StandInWindow()));
+
+  rig.FocusBrondel();
+  c.Down("Alt_L");
+  c.Tap("s");
+  c.Up("Alt_L");
+  EXPECT_TRUE(XClient::WaitUntil(
+      [&] {
+        return c.Viewable(rig.StandInWindow()) &&
+               c.FocusWindow() == rig.StandInWindow();
+      },
+      5000));
+  // The restore keys reach it: Alt+Space, then R.
+  EXPECT_TRUE(XClient::WaitUntil(
+      [&] {
+        for (const LoggedKey& key : rig.StandInLog())
+          if (key.keysym == "r" && !key.press) return true;
+        return false;
+      },
+      3000));
+  EXPECT_EQ(c.KeysDown(), 0);
+}
+
+TEST(BrondelE2E, StartButtonStartsTheProgramInTheToolsFolder) {
+  BrondelRig rig;
+  const std::string folder = rig.TempDir() + "/tool";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(BRONDEL_BINARY, folder + "/brondel");
+  const std::string fake = folder + "/PsxVGS.EXE";
+  std::ofstream(fake) << "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
+  chmod(fake.c_str(), 0755);
+  ASSERT_TRUE(rig.StartBrondel(folder + "/brondel", rig.TempDir()));
+
+  // A mouse click on the button's middle.
+  XClient& c = rig.Client();
+  const ControlSpec* button = FindControl("btnStart");
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
+                        button->pixels.left + button->pixels.width / 2,
+                        button->pixels.top + button->pixels.height / 2, &x, &y, &child);
+  XTestFakeMotionEvent(c.Get(), -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(c.Get(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(c.Get(), 1, False, 50);
+  XFlush(c.Get());
+  EXPECT_TRUE(XClient::WaitUntil(
+      [&] { return std::filesystem::exists(folder + "/started.txt"); }, 5000));
+}
+
+// Looks for the control `name` in the program's widget tree.
+std::vector<std::string> WidgetRow(const BrondelRig& rig, std::string_view name) {
+  for (const auto& row : rig.Widgets())
+    if (!row.empty() && row[0] == name) return row;
+  return {};
+}
+
+TEST(BrondelE2E, WindowIsBuiltFromTheControlTable) {
+  BrondelRig rig;
+  ASSERT_TRUE(rig.StartBrondel());
+  const auto widgets = rig.Widgets();
+  ASSERT_GE(widgets.size(), 2u);
+  EXPECT_EQ(widgets[0], (std::vector<std::string>{"formBrondel", "240", "181",
+                                                  "Brondel Player [Experimental]"}));
+  EXPECT_EQ(widgets[1], (std::vector<std::string>{"focus", "btnStart"}));
+  for (const ControlSpec& spec : MainFormControls()) {
+    if (spec.kind == ControlKind::Timer) continue;
+    SCOPED_TRACE(std::string(spec.name));
+    const auto row = WidgetRow(rig, spec.name);
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_EQ(row[2], std::to_string(spec.pixels.left));
+    EXPECT_EQ(row[3], std::to_string(spec.pixels.top));
+    EXPECT_EQ(row[4], std::to_string(spec.pixels.width));
+    EXPECT_EQ(row[5], std::to_string(spec.pixels.height));
+    if (spec.kind != ControlKind::HScrollBar) {
+      EXPECT_EQ(row[6], spec.text);
+    }
+    EXPECT_EQ(row[7], spec.tooltip);
+  }
+  const auto credits = WidgetRow(rig, "lblCredits");
+  EXPECT_EQ(credits[9], "6.75");
+  EXPECT_EQ(credits[10], "1");
+  EXPECT_EQ(credits[11], "#0000ff");
+  EXPECT_EQ(WidgetRow(rig, "Label3")[11], "#000080");
+  EXPECT_EQ(WidgetRow(rig, "HScroll1")[6], "0..5000=300/1/10");
+
+  // The window manager is told the size is fixed.
+  XClient& c = rig.Client();
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(c.Get(), rig.BrondelWindow(), &hints, &supplied));
+  EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+  EXPECT_EQ(hints.min_width, 240);
+  EXPECT_EQ(hints.max_width, 240);
+  EXPECT_EQ(hints.min_height, 181);
+  EXPECT_EQ(hints.max_height, 181);
+
+  // The picture on screen: both images where the table puts them.
+  XClient::WaitUntil([] { return false; }, 300);  // let it paint
+  XImage* shot = XGetImage(c.Get(), rig.BrondelWindow(), 0, 0, 240, 181, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->width, 240);
+  EXPECT_EQ(shot->height, 181);
+  for (const char* name : {"Image1", "Image2"}) {
+    SCOPED_TRACE(name);
+    const ControlSpec* spec = FindControl(name);
+    const QImage image(QString::fromLatin1(ASSETS_DIR) +
+                       (spec->picture == Picture::GamePad ? "/gamepad.png" : "/icon-32.png"));
+    ASSERT_FALSE(image.isNull());
+    int compared = 0, same = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb want = image.pixel(x, y);
+        if (qAlpha(want) != 255) continue;
+        ++compared;
+        const unsigned long got =
+            XGetPixel(shot, spec->pixels.left + x, spec->pixels.top + y);
+        same += (got & 0xFFFFFF) == (want & 0xFFFFFF);
+      }
+    EXPECT_GT(compared, 100);
+    EXPECT_EQ(same, compared);
+  }
+  XDestroyImage(shot);
+  if (const char* path = std::getenv("BRONDEL_SCREENSHOT"))
+    testing::RunToEnd({"import", "-display", DisplayString(c.Get()), "-window",
+                       std::to_string(rig.BrondelWindow()), path});
+}
+
+}  // namespace
+}  // namespace brondel

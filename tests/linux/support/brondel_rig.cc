@@ -1,0 +1,145 @@
+#include "brondel_rig.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace brondel::testing {
+
+namespace {
+
+constexpr char kBrondelTitle[] = "Brondel Player [Experimental]";
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream stream(line);
+  std::string field;
+  while (std::getline(stream, field, '\t')) fields.push_back(field);
+  return fields;
+}
+
+}  // namespace
+
+BrondelRig::BrondelRig() {
+  char name[] = "/tmp/brondel-e2e-XXXXXX";
+  tempDir_ = mkdtemp(name);
+  server_ = std::make_unique<XvfbServer>();
+  client_ = std::make_unique<XClient>(server_->Name());
+}
+
+BrondelRig::~BrondelRig() {
+  processes_.clear();  // ends them
+  client_.reset();
+  server_.reset();
+  std::filesystem::remove_all(tempDir_);
+}
+
+std::map<std::string, std::string> BrondelRig::Env() const {
+  return {{"DISPLAY", server_->Name()},
+          {"XDG_RUNTIME_DIR", tempDir_},
+          {"WINEPREFIX", tempDir_ + "/no-wine"},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"BRONDEL_WIDGET_DUMP", tempDir_ + "/widgets.txt"}};
+}
+
+bool BrondelRig::StartBrondel(const std::string& binary, const std::string& workingDir) {
+  ChildProcess::Options options;
+  options.env = Env();
+  options.workingDir = workingDir;
+  options.stdoutPath = tempDir_ + "/brondel.out";
+  processes_.push_back(std::make_unique<ChildProcess>(
+      std::vector<std::string>{binary.empty() ? BRONDEL_BINARY : binary}, options));
+  const bool shown = XClient::WaitUntil(
+      [&] {
+        brondelWindow_ = client_->FindWindow(kBrondelTitle);
+        return brondelWindow_ != 0 && client_->Viewable(brondelWindow_) &&
+               !Widgets().empty();
+      },
+      15000);
+  return shown;
+}
+
+int BrondelRig::RunSecondBrondel(int timeoutMs) {
+  ChildProcess::Options options;
+  options.env = Env();
+  options.env["BRONDEL_WIDGET_DUMP"] = tempDir_ + "/second-widgets.txt";
+  ChildProcess second({BRONDEL_BINARY}, options);
+  const auto status = second.WaitFor(timeoutMs);
+  return status ? *status : -1;
+}
+
+bool BrondelRig::StartStandIn() {
+  ChildProcess::Options options;
+  options.env = Env();
+  options.stdoutPath = tempDir_ + "/stand-in.log";
+  processes_.push_back(std::make_unique<ChildProcess>(
+      std::vector<std::string>{STAND_IN_BINARY}, options));
+  return XClient::WaitUntil(
+      [&] {
+        std::ifstream log(options.stdoutPath);
+        std::string word;
+        if (!(log >> word >> standInWindow_) || word != "ready") return false;
+        return client_->FocusWindow() == standInWindow_;
+      },
+      10000);
+}
+
+std::vector<LoggedKey> BrondelRig::StandInLog() const {
+  std::vector<LoggedKey> keys;
+  std::ifstream log(tempDir_ + "/stand-in.log");
+  std::string kind;
+  while (log >> kind) {
+    if (kind == "ready") {
+      std::string rest;
+      std::getline(log, rest);
+      continue;
+    }
+    LoggedKey key{kind == "press", 0, "", 0};
+    log >> key.keyCode >> key.keysym >> key.time;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+std::vector<std::vector<std::string>> BrondelRig::Widgets() const {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream dump(tempDir_ + "/widgets.txt");
+  std::string line;
+  while (std::getline(dump, line)) rows.push_back(SplitTabs(line));
+  return rows;
+}
+
+std::string BrondelRig::WidgetText(const std::string& name) const {
+  for (const auto& row : Widgets())
+    if (row.size() > 6 && row[0] == name) return row[6];
+  return "";
+}
+
+void BrondelRig::FocusBrondel() {
+  XSetInputFocus(client_->Get(), brondelWindow_, RevertToParent, CurrentTime);
+  XSync(client_->Get(), False);
+}
+
+void BrondelRig::RecordAHeldOneSecond() {
+  XClient& c = *client_;
+  c.StartClock();
+  c.Down("Shift_L");
+  c.At(60);
+  c.Down("F5");
+  c.At(160);
+  c.Up("F5");
+  c.At(220);
+  c.Up("Shift_L");
+  c.At(400);
+  c.Down("a");
+  c.At(1400);
+  c.Up("a");
+  c.At(1700);
+  c.Down("F5");
+  c.At(1800);
+  c.Up("F5");
+}
+
+}  // namespace brondel::testing

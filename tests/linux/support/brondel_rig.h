@@ -1,0 +1,65 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "x_client.h"
+#include "xvfb.h"
+
+namespace brondel::testing {
+
+// One key event as the stand-in emulator logged it.
+struct LoggedKey {
+  bool press;
+  unsigned keyCode;
+  std::string keysym;
+  unsigned long time;  // server time, ms
+};
+
+// A private X server with the real program and the stand-in emulator on it.
+class BrondelRig {
+ public:
+  BrondelRig();
+  ~BrondelRig();
+
+  // Starts a copy of the program (`binary`, default the built one) in
+  // `workingDir` and waits for its window; false if it never showed one.
+  bool StartBrondel(const std::string& binary = "", const std::string& workingDir = "");
+  // Starts the program and waits for it to end; its exit status, -1 if it
+  // did not end within `timeoutMs`.
+  int RunSecondBrondel(int timeoutMs);
+  // Starts the stand-in emulator and waits until it has the focus.
+  bool StartStandIn();
+
+  XClient& Client() { return *client_; }
+  Window BrondelWindow() const { return brondelWindow_; }
+  Window StandInWindow() const { return standInWindow_; }
+  std::vector<LoggedKey> StandInLog() const;
+  // The program's widget tree, one tab-separated line per control.
+  std::vector<std::vector<std::string>> Widgets() const;
+  std::string WidgetText(const std::string& name) const;
+  const std::string& TempDir() const { return tempDir_; }
+  // Gives the keyboard focus to the program's window.
+  void FocusBrondel();
+
+  // Shift+F5, A held 1000 ms, F5: a recording into F5's slot. The clock of
+  // the client starts here.
+  void RecordAHeldOneSecond();
+
+ private:
+  std::map<std::string, std::string> Env() const;
+
+  std::string tempDir_;
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<XClient> client_;
+  std::vector<std::unique_ptr<ChildProcess>> processes_;
+  Window brondelWindow_ = 0;
+  Window standInWindow_ = 0;
+};
+
+}  // namespace brondel::testing
