@@ -190,7 +190,10 @@ int RunFidelity(Report& report, int events) {
   const double readsPerSecond = static_cast<double>(keyboard.reads) / seconds;
   const double xPerSecond = (CpuSeconds(xPid) - xBefore) / seconds;
   report.Row("device reads per second in a recording's loop", Single(readsPerSecond));
-  report.Row("X server CPU per device read, ns", Single(1e9 * xPerSecond / readsPerSecond));
+  // /proc counts CPU time in 10 ms steps: below that, give the bound.
+  const double xSeconds = std::max(xPerSecond * seconds, 0.01);
+  report.Row("X server CPU per device read, ns (at most)",
+             Single(1e9 * xSeconds / static_cast<double>(keyboard.reads)));
   report.Row("X server CPU in an idle recording, % of a core", Single(100.0 * xPerSecond));
 
   // For comparison: what a round trip per read (XQueryKeymap) costs.

@@ -128,6 +128,9 @@ long PeakMemoryKiB(int pid) {
 }
 
 int FindPid(const std::string& commandName) {
+  // scripts/bench names the server it started; others may be running.
+  if (commandName == "Xvfb" && std::getenv("BRONDEL_BENCH_XVFB_PID") != nullptr)
+    return std::atoi(std::getenv("BRONDEL_BENCH_XVFB_PID"));
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return 0;
   int found = 0;
