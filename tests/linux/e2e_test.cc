@@ -51,7 +51,11 @@ long PlaybackGap(const std::vector<LoggedKey>& events) {
       EXPECT_FALSE(events[i].press) << "press after release";
     }
   }
-  if (events.empty() || firstRelease == 0 || firstRelease == events.size()) return -1;
+  if (events.empty() || firstRelease == 0 || firstRelease == events.size()) {
+    for (const LoggedKey& key : events)
+      std::printf("  %s %s %lu\n", key.press ? "press" : "release", key.keysym.c_str(), key.time);
+    return -1;
+  }
   return static_cast<long>(events[firstRelease].time - events[0].time);
 }
 
@@ -87,6 +91,7 @@ TEST(BrondelE2E, RecordsAndPlaysIntoTheFocusedWindow) {
   }
   EXPECT_TRUE(onWhileRecording);
   EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 2000));
+  c.At(2300);  // F5 was up for a while: the next press is a new one
 
   const long gap = PlaybackGap(PlayF5(rig, 2000));
   std::printf("playback gap %ld ms (recorded 1000 ms, adjustment 300)\n", gap);
@@ -136,9 +141,10 @@ TEST(BrondelE2E, SliderChangesTheLabelAndTheGap) {
       {"Tab", "Adjust Timing: 300 Ticks"},  // focus from the button to the slider
       {"End", "Adjust Timing: 5000 Ticks"},
       {"Home", "Adjust Timing: 0 Ticks"},
-      {"Right", "Adjust Timing: 1 Ticks"},
-      {"Next", "Adjust Timing: 11 Ticks"},
-      {"Home", "Adjust Timing: 0 Ticks"},
+      {"Right", "Adjust Timing: 1 Ticks"},   // the small step
+      {"Next", "Adjust Timing: 11 Ticks"},   // Page Down: the large step
+      {"Left", "Adjust Timing: 10 Ticks"},
+      {"Prior", "Adjust Timing: 0 Ticks"},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.key);

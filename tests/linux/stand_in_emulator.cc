@@ -2,6 +2,7 @@
 // logs every key event it receives, one line each:
 //   press|release <keycode> <keysym name> <server time in ms>
 // and "ready <window id>" once it is mapped and has the focus.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stand-in: no display\n");
     return 1;
   }
+  // As games do: a held key repeats as presses only, without the release
+  // before each repeat that plain X autorepeat would send.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(display, True, &detectable);
   const int screen = DefaultScreen(display);
   const Window window = XCreateSimpleWindow(
       display, RootWindow(display, screen), 300, 40, 320, 240, 1,

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_controls.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -58,9 +59,36 @@ QWidget* MakePicture(const ControlSpec& spec, QWidget* parent) {
   return picture;
 }
 
+// HACK: QScrollBar inverts its key controls for the wheel's sake, so Left
+// raises a horizontal bar's value and Page Down lowers it, and un-inverting
+// them swaps the page keys too. The keys here go as on a Windows scroll bar:
+// Right, Down and Page Down towards the maximum.
+class TimingScrollBar : public QScrollBar {
+ public:
+  explicit TimingScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+      case Qt::Key_Right:
+      case Qt::Key_Down: action = SliderSingleStepAdd; break;
+      case Qt::Key_Left:
+      case Qt::Key_Up: action = SliderSingleStepSub; break;
+      case Qt::Key_PageDown: action = SliderPageStepAdd; break;
+      case Qt::Key_PageUp: action = SliderPageStepSub; break;
+      case Qt::Key_Home: action = SliderToMinimum; break;
+      case Qt::Key_End: action = SliderToMaximum; break;
+      default: QScrollBar::keyPressEvent(event); return;
+    }
+    triggerAction(action);
+    event->accept();
+  }
+};
+
 QWidget* MakeSlider(QWidget* parent) {
   const SliderSpec& slider = TimingSlider();
-  auto* bar = new QScrollBar(Qt::Horizontal, parent);
+  auto* bar = new TimingScrollBar(parent);
   bar->setRange(slider.minimum, slider.maximum);
   bar->setSingleStep(slider.smallChange);
   bar->setPageStep(slider.largeChange);
