@@ -1,7 +1,6 @@
 // The Linux program: the X11 services, the Qt services and the window.
 #include <QApplication>
 #include <QFont>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,9 +32,6 @@ int main(int argc, char** argv) {
                  std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
     return 1;
   }
-  // Started programs are never waited for; let the kernel reap them.
-  std::signal(SIGCHLD, SIG_IGN);
-
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brondel"));
   QApplication::setDesktopFileName(QStringLiteral("brondel"));

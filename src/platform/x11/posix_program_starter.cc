@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -48,7 +49,16 @@ std::vector<std::string> ProgramArguments(std::string_view commandLine) {
   return args;
 }
 
+PosixProgramStarter::~PosixProgramStarter() { ReapEnded(); }
+
+void PosixProgramStarter::ReapEnded() {
+  std::erase_if(started_, [](int pid) {
+    return waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG) != 0;
+  });
+}
+
 void PosixProgramStarter::Start(std::string_view commandLine, int) {
+  ReapEnded();
   // The window style has no X11 counterpart: a new program's window manager
   // shows it normally with the focus, which is the one style asked for.
   std::vector<std::string> args = ProgramArguments(commandLine);
@@ -63,6 +73,7 @@ void PosixProgramStarter::Start(std::string_view commandLine, int) {
   if (result != 0)
     throw SystemError("Cannot start \"" + args.front() + "\": " +
                       strerror(result) + ".");
+  started_.push_back(static_cast<int>(pid));
 }
 
 }  // namespace brondel

@@ -11,7 +11,15 @@ namespace brondel {
 // (a file that starts with "MZ", or a path such as "C:\...") runs under Wine.
 class PosixProgramStarter : public ProgramStarter {
  public:
+  ~PosixProgramStarter() override;
   void Start(std::string_view commandLine, int windowStyle) override;
+
+ private:
+  // Programs started and not yet reaped. Nobody waits for them, but an
+  // ended one is collected at the next start so it does not linger as a
+  // zombie (ignoring SIGCHLD instead would upset Qt's own process calls).
+  void ReapEnded();
+  std::vector<int> started_;
 };
 
 // The argv that Start runs for `commandLine`: the Windows-split words, with
