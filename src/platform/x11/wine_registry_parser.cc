@@ -103,8 +103,9 @@ std::optional<std::string> HexBytes(std::string_view text) {
 std::string Utf16ToText(const std::string& bytes) {
   std::string out;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const std::uint32_t unit = static_cast<unsigned char>(bytes[i]) |
-                               static_cast<unsigned char>(bytes[i + 1]) << 8;
+    const std::uint32_t unit =
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
     if (unit == 0) break;
     AppendUtf8(out, unit);
   }

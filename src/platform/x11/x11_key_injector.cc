@@ -10,10 +10,10 @@
 namespace brondel {
 
 KeySym VirtualKeyToKeySym(std::uint8_t vk) {
-  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-  if (vk >= 112 && vk <= 123) return XK_F1 + (vk - 112);
-  if (vk >= 96 && vk <= 105) return XK_KP_0 + (vk - 96);
+  if (vk >= 'A' && vk <= 'Z') return static_cast<KeySym>(XK_a + (vk - 'A'));
+  if (vk >= '0' && vk <= '9') return static_cast<KeySym>(XK_0 + (vk - '0'));
+  if (vk >= 112 && vk <= 123) return static_cast<KeySym>(XK_F1 + (vk - 112));
+  if (vk >= 96 && vk <= 105) return static_cast<KeySym>(XK_KP_0 + (vk - 96));
   switch (vk) {
     case 8: return XK_BackSpace;
     case 9: return XK_Tab;
