@@ -9,9 +9,14 @@ namespace brondel {
 
 bool FakeSystem::ShouldFail(std::string_view what) {
   ++calls;
-  if (failAt != 0 && calls == failAt) return true;
-  return std::find(alwaysFail.begin(), alwaysFail.end(), what) !=
-         alwaysFail.end();
+  const bool fail = (failAt != 0 && calls == failAt) ||
+                    std::find(alwaysFail.begin(), alwaysFail.end(), what) !=
+                        alwaysFail.end();
+  if (fail) {
+    lastFailure = what;
+    ++failures;
+  }
+  return fail;
 }
 
 void FakeSystem::Call(std::string_view what) {

@@ -28,6 +28,10 @@ class FakeSystem {
   int calls = 0;
   int failAt = 0;  // fail the failAt-th fallible call (1-based); 0: none
   std::vector<std::string> alwaysFail;  // call names that always fail
+  // The last call made to fail, and how many were: tells a test whether a
+  // scheduled failure hit, and which call it hit.
+  std::string lastFailure;
+  int failures = 0;
   bool journaling = true;
 };
 

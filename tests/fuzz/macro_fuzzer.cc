@@ -1,0 +1,354 @@
+// libFuzzer target: arbitrary slots played back, and arbitrary keyboard
+// timelines recorded, on the simulated platform. Any property broken aborts,
+// which libFuzzer reports as a crash with the input that broke it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "input/key_tables.h"
+#include "macro/macro_format.h"
+#include "macro/player.h"
+#include "macro/recorder.h"
+#include "platform/fake/fake_rig.h"
+
+namespace brondel::fuzz {
+namespace {
+
+void Check(bool holds, const char* property) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", property);
+  std::abort();
+}
+
+std::uint16_t Le16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// --- playback ---
+
+constexpr double kLongestWait = std::numeric_limits<std::int32_t>::max();
+
+// What a playback of `slot` may cost at most: it waits at most a tick more
+// than each delay field less the adjustment asks, and stops at the first
+// field whose wait is out of range, at an unclosed field and at a mark
+// without a key.
+struct Budget {
+  double waitTicks = 0;  // all waits, summed
+  std::uint64_t delays = 0;
+  bool exact = true;  // false when a wait sits at the edge of the range
+};
+
+Budget BudgetOf(std::string_view slot, int adjust) {
+  Budget budget;
+  MacroReader reader(slot, kDownMarkCode, kUpMarkCode);
+  for (;;) {
+    const MacroElement element = reader.Next();
+    if (element.kind != MacroElement::Kind::Delay) {
+      if (element.kind == MacroElement::Kind::Press ||
+          element.kind == MacroElement::Kind::Release)
+        continue;
+      return budget;  // End, OpenDelay, MarkAtEnd: the playback stops here
+    }
+    const double wait = element.delay - adjust;
+    if (wait - 1 > kLongestWait) return budget;  // out of range: ends here
+    if (wait + 1 > kLongestWait) budget.exact = false;
+    ++budget.delays;
+    budget.waitTicks += std::max(0.0, std::ceil(wait) + 1);
+  }
+}
+
+// The events the player owes for `slot` when nothing fails and nobody
+// presses right Shift: each event of the reader's up to where the playback
+// stops, then a release for each key left down.
+std::vector<std::pair<std::uint8_t, bool>> ExpectedEvents(std::string_view slot,
+                                                          int adjust) {
+  std::vector<std::pair<std::uint8_t, bool>> events;
+  MacroReader reader(slot, kDownMarkCode, kUpMarkCode);
+  for (bool more = true; more;) {
+    const MacroElement element = reader.Next();
+    switch (element.kind) {
+      case MacroElement::Kind::Press:
+      case MacroElement::Kind::Release:
+        events.emplace_back(element.key,
+                            element.kind == MacroElement::Kind::Release);
+        break;
+      case MacroElement::Kind::Delay:
+        more = element.delay - adjust - 1 <= kLongestWait;
+        break;
+      default:
+        more = false;
+    }
+  }
+  return events;
+}
+
+// Known fault, left out until it is mended: the player keeps the order of
+// the keys it holds in a 256-entry list that gains an entry at every press
+// of a key not held at that moment, so a slot with more than 256 such
+// presses writes past its end. Pinned by the disabled reliability test
+// BadInput.DISABLED_MoreThan256PressesOfReleasedKeysPlayBack.
+bool OverflowsHeldKeyList(std::string_view slot) {
+  bool held[256] = {};
+  int added = 0;
+  MacroReader reader(slot, kDownMarkCode, kUpMarkCode);
+  for (;;) {
+    const MacroElement element = reader.Next();
+    if (element.kind == MacroElement::Kind::Press) {
+      if (!held[element.key]) ++added;
+      held[element.key] = true;
+    } else if (element.kind == MacroElement::Kind::Release) {
+      held[element.key] = false;
+    } else if (element.kind != MacroElement::Kind::Delay) {
+      return added > 256;
+    }
+  }
+}
+
+void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
+  if (size < kPlaybackHeader) return;
+  const bool rawAdjust = (data[0] & 2) != 0;
+  const std::uint16_t adjustBits = Le16(data + 1);
+  const auto adjust = rawAdjust ? static_cast<std::int16_t>(adjustBits)
+                                : static_cast<std::int16_t>(adjustBits % 5001);
+  const std::uint8_t shiftAt = data[3];
+  const std::uint8_t shiftReads = data[4];
+  const std::uint8_t failPattern = data[5];
+  const std::uint16_t failAt = Le16(data + 6);
+  const std::string slot(reinterpret_cast<const char*>(data + kPlaybackHeader),
+                         size - kPlaybackHeader);
+  if (OverflowsHeldKeyList(slot)) return;
+
+  FakeRig rig;
+  rig.fake.system.journaling = false;
+  rig.Load();
+  FakePlatform& fake = rig.fake;
+
+  // A wait reads the clock, then the keyboard, so it ends at most two reads
+  // past its target. One read costs so many whole ticks that no input needs more than some
+  // 2000 reads of waiting, however long its delays.
+  const Budget budget = BudgetOf(slot, adjust);
+  const auto tickPerRead = static_cast<std::uint64_t>(
+      std::max(1.0, std::ceil(budget.waitTicks / 2000)));
+  fake.keyboard.readCostMicros = tickPerRead * 1000;
+  const double boundTicks = budget.waitTicks +
+                            static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
+                            static_cast<double>(tickPerRead);
+  const std::uint64_t boundReads =
+      static_cast<std::uint64_t>(budget.waitTicks / static_cast<double>(tickPerRead)) +
+      3 * budget.delays + 2;
+
+  if (shiftAt != 0) {
+    const double from = boundTicks * shiftAt / 256;
+    fake.keyboard.Hold(kScanRightShift, from,
+                       from + static_cast<double>((shiftReads + 1u) * tickPerRead));
+  }
+  const std::uint64_t readsBefore = fake.keyboard.reads;
+  fake.keyboard.readFails = [&](std::uint64_t number) {
+    // Checked as it happens, so that a playback that would never end is
+    // caught at once rather than by libFuzzer's timeout.
+    Check(number - readsBefore <= boundReads, "a playback ends within its reads");
+    return ReadFails(failPattern, number);
+  };
+  fake.system.failAt = failAt == 0 ? 0 : fake.system.calls + failAt;
+  fake.view.slider = adjust;
+  rig.Slot(116) = slot;
+  const std::uint64_t startMs = fake.clock.ElapsedMs();
+
+  bool threw = false;
+  try {
+    rig.form.PlayKeys(116);
+  } catch (...) {
+    threw = true;  // the player passes its errors on; the dispatcher drops them
+  }
+
+  Check(static_cast<double>(fake.clock.ElapsedMs() - startMs) <= boundTicks,
+        "a playback ends within its ticks");
+  const std::vector<std::uint8_t> down = fake.injector.KeysDown();
+  if (fake.system.lastFailure == "inject") {
+    // A release whose first injection fails is not retried (a known fault);
+    // at most that one key stays down.
+    Check(down.size() <= 1, "at most the key of a failed release stays down");
+  } else {
+    Check(down.empty(), "a playback leaves no key down");
+  }
+
+  // Nothing failed, nobody held right Shift, no wait at the edge of the
+  // range: the events sent are exactly the slot's, 20 of each, and then the
+  // releases of what was left down.
+  const bool clean = fake.system.failures == 0 && failPattern == 0 &&
+                     shiftAt == 0 && budget.exact;
+  if (!clean) return;
+  const auto expected = ExpectedEvents(slot, adjust);
+  const auto& sent = fake.injector.events;
+  Check(sent.size() >= expected.size() * kInjectionsPerEvent,
+        "every event of the slot is sent");
+  for (std::size_t i = 0; i < expected.size() * kInjectionsPerEvent; ++i) {
+    const auto& [key, release] = expected[i / kInjectionsPerEvent];
+    Check(sent[i].virtualKey == key &&
+              ((sent[i].flags & kKeyEventKeyUp) != 0) == release,
+          "the events sent are the slot's, in order");
+  }
+  for (std::size_t i = expected.size() * kInjectionsPerEvent; i < sent.size(); ++i)
+    Check((sent[i].flags & kKeyEventKeyUp) != 0, "the tail only releases");
+  (void)threw;
+}
+
+// --- recording ---
+
+// Keys a timeline can flip: the 38 watched ones and some that are not.
+constexpr std::int16_t kTimelineKeys[] = {
+    30, 31, 32, 17, 36, 37, 38, 23, 48, 49, 2,   3,   10,  11,  42,  60,
+    59, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88,  200, 208, 203, 205, 28,
+    210, 199, 201, 209, 211, 207, 54, 57, 44, 1, 29, 157, 4, 5,
+};
+
+bool IsRecordable(std::uint8_t virtualKey) {
+  for (std::int16_t scan : kWatchedKeyTable)
+    if (!IsFunctionKeyScan(scan) && scan != kScanLeftShift &&
+        ScanToVirtualKey(scan) == virtualKey)
+      return true;
+  return false;
+}
+
+struct RecordedEvent {
+  std::uint8_t key;
+  bool release;
+};
+
+// Parses a slot by the writer's form: an event first; a delay field ("|",
+// 1 to 10 digits of a 32-bit number, "|") only between events; a key's
+// events alternate from a press; only recordable keys. Aborts otherwise.
+std::vector<RecordedEvent> ParseWritten(const std::string& slot) {
+  std::vector<RecordedEvent> events;
+  bool down[256] = {};
+  std::size_t pos = 0;
+  bool afterDelay = false;
+  while (pos < slot.size()) {
+    const char c = slot[pos];
+    if (c == kDelayOpener) {
+      Check(!events.empty() && !afterDelay, "a delay field stands between events");
+      const std::size_t closer = slot.find(kDelayOpener, pos + 1);
+      Check(closer != std::string::npos, "a delay field is closed");
+      const std::string digits = slot.substr(pos + 1, closer - pos - 1);
+      Check(!digits.empty() && digits.size() <= 10, "a delay has 1 to 10 digits");
+      Check(digits.find_first_not_of("0123456789") == std::string::npos,
+            "a delay is digits only");
+      Check(std::stoull(digits) <= 0xFFFFFFFFull, "a delay fits 32 bits");
+      pos = closer + 1;
+      afterDelay = true;
+      continue;
+    }
+    Check(c == kDownMarkCode || c == kUpMarkCode, "an element starts with a mark");
+    Check(pos + 1 < slot.size(), "a mark has its key");
+    const auto key = static_cast<std::uint8_t>(slot[pos + 1]);
+    Check(IsRecordable(key), "only recordable keys are written");
+    const bool release = c == kUpMarkCode;
+    Check(down[key] == release, "a key's events alternate from a press");
+    down[key] = !release;
+    events.push_back({key, release});
+    afterDelay = false;
+    pos += 2;
+  }
+  Check(!afterDelay, "a delay field is followed by an event");
+  return events;
+}
+
+void FuzzRecording(const std::uint8_t* data, std::size_t size) {
+  if (size < kRecordingHeader) return;
+  const auto trigger = static_cast<std::int16_t>(kFirstFunctionKey + data[1] % 12);
+  const std::uint64_t readCost = ReadCostMicros(data[2]);
+  const std::uint8_t failPattern = data[3];
+
+  FakeRig rig;
+  rig.fake.system.journaling = false;
+  rig.Load();
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+  keyboard.readCostMicros = readCost;
+
+  // The request, Shift + the function key, held as the recording starts.
+  const std::int16_t triggerScan = TriggerScanCode(trigger);
+  bool isDown[256] = {};
+  isDown[kScanLeftShift] = isDown[triggerScan] = true;
+  keyboard.Down(kScanLeftShift, 0);
+  keyboard.Down(triggerScan, 0);
+  double at = 0;
+  for (std::size_t i = kRecordingHeader; i + 1 < size; i += 2) {
+    const std::uint8_t step = data[i];
+    at += step < 250 ? step * 0.25 : (step - 249) * 20.0;
+    if (at > 10000) break;  // ten seconds of typing say it all
+    const std::int16_t scan =
+        kTimelineKeys[data[i + 1] % std::size(kTimelineKeys)];
+    const auto index = static_cast<std::size_t>(scan);
+    isDown[index] = !isDown[index];
+    if (isDown[index]) {
+      keyboard.Down(scan, at);
+    } else {
+      keyboard.Up(scan, at);
+    }
+  }
+  // The user ends it: every key let go, then a function key pressed anew.
+  at += 1;
+  for (std::size_t scan = 0; scan < 256; ++scan)
+    if (isDown[scan]) keyboard.Up(static_cast<int>(scan), at);
+  const std::int16_t stopScan = TriggerScanCode(
+      static_cast<std::int16_t>(kFirstFunctionKey + (data[1] + 1) % 12));
+  keyboard.Down(stopScan, at + 2);
+
+  // Seen within a failing run after the press, or 1 s of failing reads.
+  const std::uint64_t boundReads =
+      static_cast<std::uint64_t>((at + 3 + 1001) * 1000) / readCost + 16 * 17 + 8;
+  keyboard.readFails = [&](std::uint64_t number) {
+    Check(number <= boundReads, "a recording ends within its reads");
+    return ReadFails(failPattern, number);
+  };
+  rig.form.State().CurrentKey = trigger;
+  rig.form.RecordKeys();
+  Check(!rig.fake.keyStates.ScrollLockOn(), "Scroll Lock is off after a recording");
+
+  const std::string slot = rig.Slot(trigger);
+  Check(slot.size() <= kMaxMacroLength + 62, "a slot holds at most 10062 characters");
+  const std::vector<RecordedEvent> events = ParseWritten(slot);
+
+  if (OverflowsHeldKeyList(slot)) return;
+  // Played back on a fresh rig: the same events, 20 of each, in order.
+  FakeRig player;
+  player.fake.system.journaling = false;
+  player.Load();
+  player.fake.keyboard.readCostMicros = 50'000;  // waits need not be exact
+  player.Slot(trigger) = slot;
+  player.fake.view.slider = 0;
+  player.form.PlayKeys(trigger);
+  const auto& sent = player.fake.injector.events;
+  Check(sent.size() >= events.size() * kInjectionsPerEvent,
+        "a recording plays back every event");
+  for (std::size_t i = 0; i < events.size() * kInjectionsPerEvent; ++i) {
+    const RecordedEvent& event = events[i / kInjectionsPerEvent];
+    Check(sent[i].virtualKey == event.key &&
+              ((sent[i].flags & kKeyEventKeyUp) != 0) == event.release,
+          "a recording plays back as recorded");
+  }
+  Check(player.fake.injector.KeysDown().empty(), "a played recording leaves no key down");
+}
+
+}  // namespace
+}  // namespace brondel::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  if (data[0] & 1) {
+    brondel::fuzz::FuzzRecording(data, size);
+  } else {
+    brondel::fuzz::FuzzPlayback(data, size);
+  }
+  return 0;
+}
