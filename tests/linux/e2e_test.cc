@@ -228,6 +228,41 @@ TEST(BrondelE2E, StartButtonStartsTheProgramInTheToolsFolder) {
       [&] { return std::filesystem::exists(folder + "/started.txt"); }, 5000));
 }
 
+TEST(BrondelE2E, CreditsLineShowsItsBoxThenOpensThePage) {
+  BrondelRig rig;
+  // The desktop's opener, replaced by one that notes what it was asked.
+  const std::string bin = rig.TempDir() + "/bin";
+  std::filesystem::create_directory(bin);
+  const std::string opener = bin + "/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n";
+  chmod(opener.c_str(), 0755);
+  rig.SetEnv("PATH", bin + ":" + std::getenv("PATH"));
+  ASSERT_TRUE(rig.StartBrondel());
+
+  XClient& c = rig.Client();
+  const ControlSpec* credits = FindControl("lblCredits");
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
+                        credits->pixels.left + 10, credits->pixels.top + 7, &x, &y, &child);
+  XTestFakeMotionEvent(c.Get(), -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(c.Get(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(c.Get(), 1, False, 50);
+  XFlush(c.Get());
+  // The box bears the window's title; the page waits until it is closed.
+  const std::string title(MainForm().title);
+  ASSERT_TRUE(XClient::WaitUntil([&] { return c.CountWindows(title) == 2; }, 5000));
+  XClient::WaitUntil([] { return false; }, 500);
+  EXPECT_FALSE(std::filesystem::exists(bin + "/opened.txt"));
+  c.Tap("Return");  // the box has the focus: Return presses its OK
+  EXPECT_TRUE(XClient::WaitUntil([&] { return c.CountWindows(title) == 1; }, 5000));
+  EXPECT_TRUE(XClient::WaitUntil(
+      [&] { return std::filesystem::exists(bin + "/opened.txt"); }, 5000));
+  std::string url;
+  std::getline(std::ifstream(bin + "/opened.txt"), url);
+  EXPECT_EQ(url, Credits().url);
+}
+
 // Looks for the control `name` in the program's widget tree.
 std::vector<std::string> WidgetRow(const BrondelRig& rig, std::string_view name) {
   for (const auto& row : rig.Widgets())
@@ -258,10 +293,13 @@ TEST(BrondelE2E, WindowIsBuiltFromTheControlTable) {
     EXPECT_EQ(row[7], spec.tooltip);
   }
   const auto credits = WidgetRow(rig, "lblCredits");
+  EXPECT_EQ(credits[8], "Arial");
   EXPECT_EQ(credits[9], "6.75");
   EXPECT_EQ(credits[10], "1");
   EXPECT_EQ(credits[11], "#0000ff");
   EXPECT_EQ(WidgetRow(rig, "Label3")[11], "#000080");
+  EXPECT_NE(WidgetRow(rig, "Label7")[11], WidgetRow(rig, "Label2")[11])
+      << "Label7 is in the highlight colour";
   EXPECT_EQ(WidgetRow(rig, "HScroll1")[6], "0..5000=300/1/10");
 
   // The window manager is told the size is fixed.

@@ -37,14 +37,16 @@ BrondelRig::~BrondelRig() {
 }
 
 std::map<std::string, std::string> BrondelRig::Env() const {
-  return {{"DISPLAY", server_->Name()},
+  std::map<std::string, std::string> env = extraEnv_;
+  env.merge(std::map<std::string, std::string>{{"DISPLAY", server_->Name()},
           {"XDG_RUNTIME_DIR", tempDir_},
           {"WINEPREFIX", tempDir_ + "/no-wine"},
           {"QT_QPA_PLATFORM", "xcb"},
           // Under the sanitizer build: what Qt and fontconfig keep until exit
           // is not ours to report.
           {"ASAN_OPTIONS", "detect_leaks=0"},
-          {"BRONDEL_WIDGET_DUMP", tempDir_ + "/widgets.txt"}};
+          {"BRONDEL_WIDGET_DUMP", tempDir_ + "/widgets.txt"}});
+  return env;
 }
 
 bool BrondelRig::StartBrondel(const std::string& binary, const std::string& workingDir) {

@@ -27,6 +27,8 @@ class BrondelRig {
   BrondelRig();
   ~BrondelRig();
 
+  // Extra environment for the program, set before it starts.
+  void SetEnv(const std::string& key, const std::string& value) { extraEnv_[key] = value; }
   // Starts a copy of the program (`binary`, default the built one) in
   // `workingDir` and waits for its window; false if it never showed one.
   bool StartBrondel(const std::string& binary = "", const std::string& workingDir = "");
@@ -54,6 +56,7 @@ class BrondelRig {
  private:
   std::map<std::string, std::string> Env() const;
 
+  std::map<std::string, std::string> extraEnv_;
   std::string tempDir_;
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> client_;

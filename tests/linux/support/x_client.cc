@@ -57,6 +57,23 @@ Window XClient::FindWindow(const std::string& title) {
   return static_cast<Window>(finder.FindTopLevel(title));
 }
 
+int XClient::CountWindows(const std::string& title) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  int matches = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+    return 0;
+  for (unsigned i = 0; i < count; ++i) {
+    bool found = false;
+    if (X11WindowTitle(display_, children[i], found) == title && found &&
+        Viewable(children[i]))
+      ++matches;
+  }
+  if (children != nullptr) XFree(children);
+  return matches;
+}
+
 bool XClient::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {

@@ -30,6 +30,8 @@ class XClient {
 
   // The first top-level window with this exact title, or 0.
   Window FindWindow(const std::string& title);
+  // How many mapped top-level windows bear this exact title.
+  int CountWindows(const std::string& title);
   // Polls `done` every 10 ms until it holds or `timeoutMs` passes.
   static bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
