@@ -22,7 +22,7 @@ constexpr std::array<ControlSpec, 14> kControls{{
   {"btnStart", ControlKind::PushButton, "&Start VGS",
    {2115, 1440, 1440, 495}, {141, 96, 96, 33},
    kDefaultColor, kDefaultFont, 0, "", false, false, Picture::None},
-  {"lblCredits", ControlKind::Label, "(C) 2026 The Brondel Team",
+  {"lblCredits", ControlKind::Label, "(C) 2026 Brondel Team",
    {60, 1605, 1425, 225}, {4, 107, 95, 15},
    kBlue, kCreditsFont, 1, "brondel.example.org", false, false, Picture::None},
   {"Label2", ControlKind::Label, "Record and play keystrokes with a single key.",
