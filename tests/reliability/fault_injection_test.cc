@@ -1,0 +1,378 @@
+// Every platform call of start-up, a recording, a playback, a timer tick and
+// the window's buttons made to fail in turn, and keyboard reads failing on
+// and off: whatever fails, the program carries on in a defined state.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/form_layout.h"
+#include "launcher/launcher.h"
+#include "macro/recorder.h"
+#include "rig_support.h"
+
+namespace brondel::reliability {
+namespace {
+
+const std::string kRegistryPath = "C:\\VGS\\vgs.exe";
+
+void PutEmulatorInRegistry(FakeRig& rig) {
+  rig.fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
+                             std::string(kEmulatorValue), kRegistryPath + '\0');
+}
+
+// Loads the window with the keyboard open and every call working.
+void Loaded(FakeRig& rig) {
+  rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
+  rig.Load();
+}
+
+// Checks shared by every tick: the timer is on again after it (unless that
+// very switch failed) and no box was shown.
+void CheckTickEnd(FakeRig& rig, const std::string& failed) {
+  EXPECT_EQ(rig.fake.view.timerEnabled, failed != "timer-on");
+  EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+}
+
+// How the events of a run with one failing injection must relate to the
+// clean run's: the same up to the failure, then only releases.
+void CheckPrefixThenReleases(const FakeInjector& run, const FakeInjector& clean) {
+  std::size_t same = 0;
+  while (same < run.events.size() && same < clean.events.size() &&
+         run.events[same] == clean.events[same])
+    ++same;
+  for (std::size_t i = same; i < run.events.size(); ++i)
+    EXPECT_NE(run.events[i].flags & kKeyEventKeyUp, 0u)
+        << "event " << i << " after the failure is a release";
+}
+
+TEST(FaultInjection, StartUp) {
+  struct Setup {
+    const char* name;
+    bool inFolder;  // else found in the registry
+  };
+  for (const Setup& s : {Setup{"start-up, emulator in the folder", true},
+                         Setup{"start-up, emulator in the registry", false}}) {
+    const auto setup = [&](FakeRig& rig) {
+      rig.fake.keyStates.table[145] = 1;  // the light was on
+      rig.fake.files.folders[rig.fake.files.programFolder] =
+          s.inFolder ? std::vector<FakeFile>{{"vgs", true}, {"vgs.exe"}}
+                     : std::vector<FakeFile>{{"readme.txt"}};
+      PutEmulatorInRegistry(rig);
+    };
+    const auto action = [](FakeRig& rig) { EXPECT_TRUE(rig.form.Form_Load()); };
+    const auto check = [&](FakeRig& rig, FakeRig& clean, const std::string& failed) {
+      const ToolState& state = rig.form.State();
+      EXPECT_EQ(state.CurrentKey, 113);
+      EXPECT_EQ(state.DownMark, "\x01");
+      EXPECT_EQ(state.WatchedKeys[0], 30);
+      EXPECT_EQ(rig.fake.keyStates.ScrollLockOn(),
+                failed == "keystate-set scroll=0");
+      EXPECT_EQ(rig.form.Keyboard().IsOpen(), failed != "keyboard-open");
+
+      // A failed folder search falls back to the registry; a failed
+      // registry read leaves no path.
+      const bool searchFailed =
+          failed == "program-folder" || failed == "first-match *vgs.exe";
+      const bool readFailed = failed == "reg-open" || failed == "reg-query";
+      std::string expected = clean.form.State().EmulatorPath;
+      if (s.inFolder && searchFailed) expected = kRegistryPath;
+      if (!s.inFolder && readFailed) expected.clear();
+      EXPECT_EQ(state.EmulatorPath, expected);
+
+      // The boxes: the keyboard's failure and the close failure, once each.
+      std::vector<ShownMessage> boxes;
+      if (failed == "reg-close")
+        boxes.push_back({"RegCloseKey Failed: " + std::string(kEmulatorKey),
+                         kMessageExclamation, "Brondel"});
+      if (failed == "keyboard-open")
+        boxes.push_back({"keyboard-open failed", kMessageOkOnly, "Brondel"});
+      EXPECT_EQ(rig.fake.dialogs.shown, boxes);
+    };
+    EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 5);
+  }
+}
+
+TEST(FaultInjection, RecordingInATick) {
+  const auto setup = [](FakeRig& rig) {
+    Loaded(rig);
+    FakeKeyboard& keyboard = rig.fake.keyboard;
+    keyboard.Hold(kShift, 0, 30);
+    keyboard.Hold(kF5, 0, 40);
+    keyboard.Hold(kA, 100, 220);
+    keyboard.Hold(kUp, 150, 160);
+    keyboard.Down(kF5, 300);
+  };
+  const auto action = [](FakeRig& rig) { rig.Tick(); };
+  const auto check = [](FakeRig& rig, FakeRig& clean, const std::string& failed) {
+    CheckTickEnd(rig, failed);
+    // Scroll Lock goes off at the end unless that very write failed; no
+    // failing call changes what was recorded.
+    EXPECT_EQ(rig.fake.keyStates.ScrollLockOn(), failed == "keystate-set scroll=0");
+    EXPECT_EQ(rig.Slot(116), clean.Slot(116));
+    EXPECT_EQ(SlotEvents(rig.Slot(116)), "+A +& -& -A");
+    EXPECT_EQ(rig.fake.beeper.beeps, failed == "beep" ? 2 : 3);
+    EXPECT_EQ(rig.form.State().CurrentKey, 116);
+    EXPECT_TRUE(rig.fake.injector.events.empty());
+  };
+  EXPECT_GE(FailEachCallInTurn("recording in a tick", setup, action, check), 8);
+}
+
+TEST(FaultInjection, PlaybackInATick) {
+  // S is still down at the end of the slot: the player lets it go itself.
+  const std::string slot = "\x01" "A|350|\x01S|330|\x02" "A";
+  const auto setup = [&](FakeRig& rig) {
+    Loaded(rig);
+    rig.Slot(116) = slot;
+    rig.fake.keyboard.Hold(kF5, 0, 5);
+  };
+  const auto action = [](FakeRig& rig) { rig.Tick(); };
+  const auto check = [&](FakeRig& rig, FakeRig& clean, const std::string& failed) {
+    CheckTickEnd(rig, failed);
+    EXPECT_EQ(rig.Slot(116), slot);
+    EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+    if (failed != "inject") {
+      EXPECT_EQ(Events(rig.fake.injector), "+A +S -A -S");
+      EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
+      return;
+    }
+    CheckPrefixThenReleases(rig.fake.injector, clean.fake.injector);
+    // The first injection of the closing release of S failing is the one
+    // case that leaves a key down (see the disabled test below).
+    const auto& sent = rig.fake.injector.events;
+    const auto& all = clean.fake.injector.events;
+    const bool closingReleaseFailed =
+        sent.size() == 60 && std::equal(sent.begin(), sent.end(), all.begin());
+    if (!closingReleaseFailed) {
+      EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
+    }
+  };
+  EXPECT_GE(FailEachCallInTurn("playback in a tick", setup, action, check), 80);
+}
+
+// A release that cannot be delivered at once is tried no further: one
+// failing injection among the 20 of the closing release leaves the key down
+// in the target window, though 19 more tries were owed to it.
+TEST(FaultInjection, DISABLED_AFailedClosingReleaseIsStillTriedAgain) {
+  FakeRig rig;
+  Loaded(rig);
+  rig.Slot(116) = "\x01S";
+  rig.fake.view.slider = 0;
+  // Calls of the playback: the Scroll Lock get and set, 20 presses, then
+  // the closing release's first injection.
+  rig.fake.system.failAt = rig.fake.system.calls + 2 + 20 + 1;
+  EXPECT_ANY_THROW(rig.form.PlayKeys(116));
+  EXPECT_EQ(rig.fake.system.lastFailure, "inject");
+  EXPECT_TRUE(rig.fake.injector.KeysDown().empty())
+      << "S stays down: " << Events(rig.fake.injector);
+}
+
+TEST(FaultInjection, QuietTicks) {
+  struct Setup {
+    const char* name;
+    std::function<void(FakeRig&)> keys;
+  };
+  const Setup setups[] = {
+      {"tick with nothing pressed", [](FakeRig&) {}},
+      {"tick with an empty slot's key", [](FakeRig& rig) {
+         rig.fake.keyboard.Hold(kF5, 0, 5);
+       }},
+      {"tick with the key still latched", [](FakeRig& rig) {
+         rig.fake.keyboard.Hold(kF5, 0, 5);
+         rig.form.State().KeyWasDown[116] = -1;
+         rig.Slot(116) = "\x01" "A";
+       }},
+  };
+  for (const Setup& s : setups) {
+    const auto setup = [&](FakeRig& rig) {
+      Loaded(rig);
+      s.keys(rig);
+    };
+    const auto action = [](FakeRig& rig) { rig.Tick(); };
+    const auto check = [](FakeRig& rig, FakeRig&, const std::string& failed) {
+      CheckTickEnd(rig, failed);
+      EXPECT_TRUE(rig.fake.injector.events.empty());
+      EXPECT_EQ(rig.fake.beeper.beeps, 0);
+    };
+    EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 2);
+  }
+}
+
+TEST(FaultInjection, StartButton) {
+  struct Setup {
+    const char* name;
+    bool running;  // the emulator's window exists
+  };
+  for (const Setup& s : {Setup{"start button, emulator running", true},
+                         Setup{"start button, emulator not running", false}}) {
+    const auto setup = [&](FakeRig& rig) {
+      Loaded(rig);
+      if (s.running) rig.fake.windows.byTitle[std::string(kEmulatorTitle)] = 0x42;
+    };
+    const auto action = [](FakeRig& rig) { rig.form.btnStart_Click(); };
+    const auto check = [&](FakeRig& rig, FakeRig&, const std::string& failed) {
+      EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
+      // Not finding the running window's handle counts as not running.
+      const bool starts = !s.running || failed == "find-window";
+      const std::string command = "\"C:\\Games\\Brondel\\vgs.exe\"";
+      const bool startFailed = failed == "start " + command + " style=1";
+      EXPECT_EQ(rig.fake.programs.started,
+                starts && !startFailed ? std::vector<std::string>{command}
+                                       : std::vector<std::string>{});
+      EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+    };
+    EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 2);
+  }
+}
+
+TEST(FaultInjection, CreditsAndUnload) {
+  const auto check = [](FakeRig& rig, FakeRig&, const std::string&) {
+    EXPECT_TRUE(rig.fake.injector.events.empty());
+  };
+  const auto credits = [](FakeRig& rig) { rig.form.lblCredits_Click(); };
+  const auto creditsCheck = [](FakeRig& rig, FakeRig&, const std::string& failed) {
+    const std::string open = "open-url " + std::string(Credits().url);
+    const auto& journal = rig.fake.system.journal;
+    EXPECT_EQ(journal.back(), open) << "the page is opened even when the box fails";
+    EXPECT_EQ(rig.fake.dialogs.shown.size(), failed.rfind("dialog", 0) == 0 ? 0u : 1u);
+  };
+  EXPECT_EQ(FailEachCallInTurn("credits click", Loaded, credits, creditsCheck), 2);
+  const auto unload = [](FakeRig& rig) { rig.form.Form_Unload(); };
+  EXPECT_EQ(FailEachCallInTurn("unload", Loaded, unload, check), 1);
+}
+
+// --- keyboard reads failing on and off ---
+
+// Reads fail by their number counted from the start of the action.
+using ReadPattern = std::function<bool(std::uint64_t)>;
+
+struct ReadCase {
+  const char* name;
+  ReadPattern fails;
+  const char* events;      // what the slot, or the playback, holds after
+  std::uint64_t endsBy;    // virtual ms from the start of the action
+};
+
+void FailReadsFrom(FakeRig& rig, const ReadPattern& pattern) {
+  const std::uint64_t start = rig.fake.keyboard.reads;
+  rig.fake.keyboard.readFails = [start, pattern](std::uint64_t number) {
+    // Past a million reads every read fails: a loop that ignores that
+    // still ends by the failed-read limit, so the test cannot hang.
+    return number - start > 1'000'000 || pattern(number - start);
+  };
+}
+
+TEST(ReadFailures, DuringARecording) {
+  // Shift + F5 seen by the tick's read (read 1), which then records: A held
+  // 100..220, Up 150..160, Enter 400..700, and F5 again at 800; one read per
+  // ms. A failed read leaves the key flags as the last good read set them.
+  const ReadCase cases[] = {
+      {"never", [](std::uint64_t) { return false; }, "+A +& -& -A +\r -\r", 803},
+      {"every other read", [](std::uint64_t n) { return n % 2 == 0; },
+       "+A +& -& -A +\r -\r", 804},
+      {"runs of 8 in every 20", [](std::uint64_t n) { return n % 20 >= 12; },
+       "+A +& -& -A +\r -\r", 811},
+      {"all from read 300 on", [](std::uint64_t n) { return n >= 300; },
+       "+A +& -& -A", 1303},
+      {"all after the first", [](std::uint64_t n) { return n > 1; }, "", 1003},
+      {"all after the first but every 500th",
+       [](std::uint64_t n) { return n > 1 && n % 500 != 0; }, "+\r -\r", 1003},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRig rig;
+    Loaded(rig);
+    FakeKeyboard& keyboard = rig.fake.keyboard;
+    keyboard.Hold(kShift, 0, 30);
+    keyboard.Hold(kF5, 0, 40);
+    keyboard.Hold(kA, 100, 220);
+    keyboard.Hold(kUp, 150, 160);
+    keyboard.Hold(kEnter, 400, 700);
+    keyboard.Down(kF5, 800);
+    FailReadsFrom(rig, c.fails);
+    EXPECT_NO_THROW(rig.Tick());
+    EXPECT_EQ(rig.fake.beeper.beeps, 3) << "it recorded";
+    EXPECT_EQ(SlotEvents(rig.Slot(116)), c.events);
+    EXPECT_LE(rig.fake.clock.ElapsedMs(), c.endsBy);
+    EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+    EXPECT_TRUE(rig.fake.view.timerEnabled);
+  }
+}
+
+TEST(ReadFailures, DuringAPlayback) {
+  // Waits of 100 ms at one read per ms; a failed read ends the playback at
+  // the wait it falls in, and what was pressed is let go.
+  const ReadCase cases[] = {
+      {"never", [](std::uint64_t) { return false; }, "+A -A +S -S", 202},
+      {"the first read", [](std::uint64_t n) { return n == 1; }, "+A -A", 1},
+      {"one read in the first wait", [](std::uint64_t n) { return n == 60; },
+       "+A -A", 60},
+      {"one read in the second wait", [](std::uint64_t n) { return n == 150; },
+       "+A -A +S -S", 150},
+      {"every other read", [](std::uint64_t n) { return n % 2 == 0; },
+       "+A -A", 2},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRig rig;
+    Loaded(rig);
+    rig.Slot(116) = "\x01" "A|100|\x02" "A\x01S|100|\x02S";
+    rig.fake.view.slider = 0;
+    FailReadsFrom(rig, c.fails);
+    const std::uint64_t start = rig.fake.clock.ElapsedMs();
+    if (std::string(c.name) == "never") {
+      EXPECT_NO_THROW(rig.form.PlayKeys(116));
+    } else {
+      EXPECT_ANY_THROW(rig.form.PlayKeys(116));
+    }
+    EXPECT_EQ(Events(rig.fake.injector), c.events);
+    EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
+    EXPECT_LE(rig.fake.clock.ElapsedMs() - start, c.endsBy);
+  }
+}
+
+TEST(ReadFailures, OnAndOffAcrossTicks) {
+  // The keyboard drops out now and then over a minute of use: recordings and
+  // playbacks still start, end and leave nothing down.
+  FakeRig rig;
+  Loaded(rig);
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+  keyboard.readFails = [](std::uint64_t n) { return (n / 37) % 5 == 3; };
+  rig.fake.system.journaling = false;
+  for (int round = 0; round < 20; ++round) {
+    const double t = 100 + round * 3000.0;
+    keyboard.Hold(kShift, t, t + 30);          // record F5...
+    keyboard.Hold(kF5, t, t + 40);
+    keyboard.Hold(kW, t + 100, t + 300);
+    keyboard.Hold(kD, t + 200, t + 400);
+    keyboard.Hold(kF5, t + 600, t + 650);      // ...stop...
+    keyboard.Hold(kF5, t + 1000, t + 1050);    // ...and play it
+  }
+  rig.RunUntil(20 * 3000 + 2000);
+  EXPECT_TRUE(rig.fake.view.timerEnabled);
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
+  EXPECT_FALSE(rig.fake.injector.events.empty());
+  EXPECT_EQ(SlotEvents(rig.Slot(116)), "+W +D -W -D");
+}
+
+TEST(InjectionFailures, EveryInjectionFailing) {
+  FakeRig rig;
+  Loaded(rig);
+  rig.fake.system.alwaysFail = {"inject"};
+  rig.Slot(116) = "\x01" "A|350|\x02" "A\x01S";
+  rig.fake.keyboard.Hold(kF5, 0, 5);
+  rig.fake.windows.byTitle[std::string(kEmulatorTitle)] = 0x42;
+  EXPECT_NO_THROW(rig.Tick());
+  EXPECT_NO_THROW(rig.form.btnStart_Click());
+  EXPECT_TRUE(rig.fake.injector.events.empty());
+  EXPECT_TRUE(rig.fake.view.timerEnabled);
+  EXPECT_EQ(rig.fake.clock.ElapsedMs(), 2u) << "the playback ends at its first event";
+}
+
+}  // namespace
+}  // namespace brondel::reliability

@@ -1,0 +1,137 @@
+// What the program lets reach a program start or a web page: only the
+// emulator path found at start-up and one fixed address. Nothing typed on
+// the keyboard gets there.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/form_layout.h"
+#include "launcher/launcher.h"
+#include "rig_support.h"
+
+namespace brondel::reliability {
+namespace {
+
+// Splits a command line by the Windows rules, as the started program's
+// runtime will: blanks separate arguments outside quotes; 2n backslashes
+// before a quote give n and the quote toggles quoting; 2n + 1 give n and a
+// literal quote; other backslashes are literal.
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> args;
+  std::string current;
+  bool inArg = false, quoted = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const char c = line[i];
+    if (c == '\\') {
+      std::size_t n = 0;
+      while (i < line.size() && line[i] == '\\') ++n, ++i;
+      if (i < line.size() && line[i] == '"') {
+        current.append(n / 2, '\\');
+        if (n % 2 == 1) {
+          current += '"';
+          ++i;
+        }
+      } else {
+        current.append(n, '\\');
+      }
+      inArg = true;
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      inArg = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArg) args.push_back(current);
+      current.clear();
+      inArg = false;
+    } else {
+      current += c;
+      inArg = true;
+    }
+    ++i;
+  }
+  if (inArg) args.push_back(current);
+  return args;
+}
+
+TEST(Security, EmulatorFoundInTheFolderStartsAsOneArgument) {
+  // Names that a shell, or a careless split, would make more of.
+  const std::string names[] = {
+      "vgs.exe",
+      "my vgs.exe",
+      "a\" & calc & \"vgs.exe",
+      "100%PATH%vgs.exe",
+      "x;rm -rf ~;vgs.exe",
+      "$(reboot)vgs.exe",
+      "back\\\\\"vgs.exe",
+  };
+  for (const std::string& name : names) {
+    FakeRig rig;
+    rig.fake.files.programFolder = "C:\\Program Files\\Brondel";
+    rig.fake.files.folders[rig.fake.files.programFolder] = {{name}};
+    rig.Load();
+    rig.form.btnStart_Click();
+    ASSERT_EQ(rig.fake.programs.started.size(), 1u) << name;
+    EXPECT_EQ(SplitCommandLine(rig.fake.programs.started[0]),
+              std::vector<std::string>{"C:\\Program Files\\Brondel\\" + name})
+        << rig.fake.programs.started[0];
+  }
+}
+
+TEST(Security, TheOnlyAddressOpenedIsTheFixedOne) {
+  FakeRig rig;
+  rig.Load();
+  // Whatever the window's caption or the slots hold.
+  rig.fake.view.caption = "https://elsewhere.example.com/";
+  rig.Slot(112) = "https://elsewhere.example.com/";
+  rig.form.lblCredits_Click();
+  rig.form.lblCredits_Click();
+  std::vector<std::string> opened;
+  for (const std::string& entry : rig.fake.system.journal)
+    if (entry.rfind("open-url ", 0) == 0) opened.push_back(entry.substr(9));
+  EXPECT_EQ(opened, (std::vector<std::string>(2, "https://brondel.example.org/")));
+}
+
+TEST(Security, NoKeyReachesAProgramStartOrAPage) {
+  // A long session of every key, the function keys and both Shifts
+  // included, pressed at random: recordings and playbacks of all kinds. The
+  // only system calls it may make are the timer's, the light's, the beeps
+  // and injected keys.
+  FakeRig rig;
+  rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
+  rig.Load();
+  const std::string path = rig.form.State().EmulatorPath;
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+  for (int i = 0; i < 3000; ++i) {
+    const double at = 10 + i * 7 + (next() % 70) / 10.0;
+    const int scan = static_cast<int>(next() % 4 == 0 ? 59 + next() % 10 : next() % 256);
+    keyboard.Hold(scan, at, at + 1 + next() % 200);
+    if (next() % 9 == 0) keyboard.Hold(kShift, at, at + 50);
+  }
+  rig.fake.keyboard.readCostMicros = 200;
+  rig.RunUntil(25000);
+
+  for (const std::string& entry : rig.fake.system.journal) {
+    const bool allowed = entry == "timer-off" || entry == "timer-on" ||
+                         entry == "beep" || entry == "keystate-get" ||
+                         entry.rfind("keystate-set", 0) == 0;
+    EXPECT_TRUE(allowed) << entry;
+  }
+  EXPECT_GT(rig.fake.beeper.beeps, 0) << "the session recorded";
+  EXPECT_FALSE(rig.fake.injector.events.empty()) << "the session played";
+  EXPECT_EQ(rig.form.State().EmulatorPath, path);
+  rig.form.btnStart_Click();
+  EXPECT_EQ(rig.fake.programs.started, std::vector<std::string>{path});
+}
+
+}  // namespace
+}  // namespace brondel::reliability
