@@ -58,9 +58,11 @@ TEST(BadInput, EveryByteAloneAfterAMarkAndInADelayField) {
     // After a mark: whatever byte it is, it is the key.
     const Played pressed = Play(std::string("\x01") + c, 0);
     EXPECT_FALSE(pressed.threw);
-    const std::string key = b >= ' ' && b <= '~' ? std::string(1, c)
-                                                 : "#" + std::to_string(b);
-    EXPECT_EQ(pressed.events, "+" + key + " -" + key);
+    std::string key(1, c);
+    if (b < ' ' || b > '~') key = "#" + std::to_string(b);
+    std::string both = "+";
+    both.append(key).append(" -").append(key);
+    EXPECT_EQ(pressed.events, both);
     EXPECT_FALSE(pressed.keysLeftDown) << "the player lets it go at the end";
     // Inside a field: the field ends there; only digits count.
     const Played field = Play(std::string("|") + c + "|\x01" "A", 0);

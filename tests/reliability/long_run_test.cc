@@ -140,7 +140,11 @@ class LongRun {
         keyboard_.Change(key.scan, at(ms), down);
         // The pass after a change reads it; delays are the differences
         // between those passes.
-        if (!expected.empty()) expected += "|" + std::to_string(ms - last) + "|";
+        if (!expected.empty()) {
+          expected += '|';
+          expected += std::to_string(ms - last);
+          expected += '|';
+        }
         expected += down ? '\x01' : '\x02';
         expected += key.vk;
         last = ms;

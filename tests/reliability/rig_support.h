@@ -31,9 +31,16 @@ inline std::string Events(const FakeInjector& injector) {
     if (!text.empty()) text += ' ';
     text += (events[i].flags & kKeyEventKeyUp) ? '-' : '+';
     const auto key = static_cast<char>(events[i].virtualKey);
-    text += key >= ' ' && key <= '~' ? std::string(1, key)
-                                     : "#" + std::to_string(events[i].virtualKey);
-    if (take != 20) text += "x" + std::to_string(take);
+    if (key >= ' ' && key <= '~') {
+      text += key;
+    } else {
+      text += '#';
+      text += std::to_string(events[i].virtualKey);
+    }
+    if (take != 20) {
+      text += 'x';
+      text += std::to_string(take);
+    }
     i += take;
   }
   return text;
