@@ -13,14 +13,6 @@ namespace {
 constexpr int kScrollLock = VK_SCROLL;  // 145
 constexpr std::uint8_t kScrollLockScan = 70;
 
-// The system-wide toggle, as other programs and the keyboard light see it.
-bool SystemScrollLockOn() {
-  // NOTE: GetKeyState reads the thread's own table, which SetKeyboardState
-  // has just written; the async state is the input system's view.
-  return (GetAsyncKeyState(kScrollLock) & 1) != 0 ||
-         false;
-}
-
 }  // namespace
 
 bool Win32KeyboardStateTable::Get(VirtualKeyTable& table) {
@@ -28,12 +20,17 @@ bool Win32KeyboardStateTable::Get(VirtualKeyTable& table) {
 }
 
 bool Win32KeyboardStateTable::Set(const VirtualKeyTable& table) {
+  // HACK: the light's state cannot be read back directly. This thread's own
+  // entry follows the system's toggle (the input system copies every change
+  // into it) and is led only by our own write below, so read it before the
+  // write: it is the light as it is now.
+  const bool lightOn = (GetKeyState(kScrollLock) & 1) != 0;
   const bool set = SetKeyboardState(const_cast<BYTE*>(table.data())) != FALSE;
   // NOTE: on NT-based Windows SetKeyboardState changes only this thread's
   // table; the light and every other program keep the old toggle. When they
   // differ from what was asked, press and release Scroll Lock once.
   const bool wanted = (table[kScrollLock] & 1) != 0;
-  if (SystemScrollLockOn() != wanted) {
+  if (lightOn != wanted) {
     SkipOnError([&] { injector_.SendKey(kScrollLock, kScrollLockScan, 0); });
     SkipOnError([&] {
       injector_.SendKey(kScrollLock, kScrollLockScan, kKeyEventKeyUp);

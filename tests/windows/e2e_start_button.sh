@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The start button: brings back a minimized emulator (by click and by
+# Alt+S), and with no emulator running starts the program found in the
+# tool's folder, or else the one the registry names.
+. "$(dirname "$0")/e2e_lib.sh" "$1"
+
+REG_KEY='HKLM\SOFTWARE\Connectix\Connectix Virtual Game Station\General'
+
+stop_brondel() {
+  driver "close:$FORM_TITLE" "gonewin:$FORM_TITLE:5000" >/dev/null
+}
+
+# 1. A running, minimized emulator comes back.
+install_brondel "$E2E_DIR/tool"
+start_standin || exit 1
+start_brondel "$E2E_DIR/tool"
+driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
+sleep 1
+out=$(driver "minimize:$VGS_TITLE" wait:500 "iconic:$VGS_TITLE" \
+  "click:$FORM_TITLE" wait:1500 "iconic:$VGS_TITLE")
+expect_eq "minimized first" "iconic 1" "$(sed -n 1p <<<"$out")"
+expect_eq "restored by the button" "iconic 0" "$(sed -n 2p <<<"$out")"
+out=$(driver "minimize:$VGS_TITLE" wait:500 "foreground:$FORM_TITLE" \
+  down:56 down:31 wait:30 up:31 up:56 wait:1500 "iconic:$VGS_TITLE" \
+  keystate:18 keystate:32)
+expect_eq "restored by Alt+S" "iconic 0" "$(sed -n 2p <<<"$out")"
+expect_eq "Alt released" "keystate 18 0" "$(sed -n 3p <<<"$out")"
+expect_eq "Space released" "keystate 32 0" "$(sed -n 4p <<<"$out")"
+expect_eq "no second emulator" 1 \
+  "$(xwininfo -root -tree 2>/dev/null | grep -c "\"$VGS_TITLE\"")"
+driver "close:$VGS_TITLE" "gonewin:$VGS_TITLE:5000" >/dev/null
+stop_brondel
+
+# 2. Not running: the first *vgs.exe in the tool's folder is started.
+install_brondel "$E2E_DIR/folder"
+cp "$E2E_BIN/vgs_standin.exe" "$E2E_DIR/folder/testvgs.exe"
+start_brondel "$E2E_DIR/folder"
+driver "waitwin:$FORM_TITLE:15000" >/dev/null
+expect_eq "started from the folder" "waitwin 1" \
+  "$(driver "click:$FORM_TITLE" "waitwin:$VGS_TITLE:10000")"
+driver "close:$VGS_TITLE" "gonewin:$VGS_TITLE:5000" >/dev/null
+stop_brondel
+
+# 3. Not in the folder: the registry's Location (32-bit view) is started.
+mkdir -p "$E2E_DIR/emulator"
+cp "$E2E_BIN/vgs_standin.exe" "$E2E_DIR/emulator/"
+location=$(winepath -w "$E2E_DIR/emulator/vgs_standin.exe" 2>/dev/null | tr -d '\r')
+wine reg add "$REG_KEY" /v Location /d "$location" /reg:32 /f >/dev/null 2>&1
+start_brondel "$E2E_DIR/tool"
+driver "waitwin:$FORM_TITLE:15000" >/dev/null
+expect_eq "started from the registry" "waitwin 1" \
+  "$(driver "click:$FORM_TITLE" "waitwin:$VGS_TITLE:10000")"
+wine reg delete "$REG_KEY" /v Location /reg:32 /f >/dev/null 2>&1
+e2e_result

@@ -1,0 +1,128 @@
+// The test's hands: injects the user's keys with SendInput and works other
+// programs' windows, one command per argument, in order. Prints one line
+// per command that answers something (unbuffered):
+//   down:<scan> up:<scan>   a key by set-1 scan code, +128 for E0 keys
+//   wait:<ms>               sleep
+//   scroll                  "scroll <0|1>": the Scroll Lock toggle seen here
+//   keystate:<vk>           "keystate <vk> <0|1>": is the key down now
+//   foreground:<title>      make the window active; "foreground <0|1>"
+//   waitwin:<title>:<ms>    "waitwin <0|1>": did the window appear in time
+//   gonewin:<title>:<ms>    "gonewin <0|1>": did it disappear in time
+//   minimize:<title>        minimize the window
+//   iconic:<title>          "iconic <0|1>"
+//   click:<title>           click the window's push button
+//   dismiss:<title>:<ms>    wait for a message box titled <title>, print
+//                           "box <text>" and close it with OK
+//   close:<title>           ask the window to close
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void SendScanCode(int code, bool up) {
+  const bool extended = code >= 128;
+  const auto scan = static_cast<WORD>(extended ? code - 128 : code);
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = scan;
+  input.ki.wVk = static_cast<WORD>(
+      MapVirtualKeyA(extended ? 0xE000u | scan : scan, MAPVK_VSC_TO_VK_EX));
+  input.ki.dwFlags = (extended ? KEYEVENTF_EXTENDEDKEY : 0u) |
+                     (up ? KEYEVENTF_KEYUP : 0u);
+  if (SendInput(1, &input, sizeof input) != 1)
+    std::printf("sendinput failed %lu\n", GetLastError());
+}
+
+// "<title>:<ms>" split at the last colon.
+std::string TitleOf(const std::string& arg, DWORD& ms) {
+  const auto colon = arg.rfind(':');
+  ms = static_cast<DWORD>(std::strtoul(arg.c_str() + colon + 1, nullptr, 10));
+  return arg.substr(0, colon);
+}
+
+HWND WaitFor(const char* windowClass, const std::string& title, DWORD ms,
+             bool present) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND found = FindWindowA(windowClass, title.c_str());
+    if ((found != nullptr) == present) return present ? found : HWND(1);
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(20);
+  }
+}
+
+bool Foreground(HWND window) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (GetForegroundWindow() == window) return true;
+    SetForegroundWindow(window);
+    Sleep(30);
+  }
+  return false;
+}
+
+void Run(const std::string& command, const std::string& arg) {
+  if (command == "down" || command == "up") {
+    SendScanCode(std::atoi(arg.c_str()), command == "up");
+  } else if (command == "wait") {
+    Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
+  } else if (command == "scroll") {
+    std::printf("scroll %d\n", GetKeyState(VK_SCROLL) & 1);
+  } else if (command == "keystate") {
+    const int vk = std::atoi(arg.c_str());
+    std::printf("keystate %d %d\n", vk, (GetAsyncKeyState(vk) & 0x8000) ? 1 : 0);
+  } else if (command == "foreground") {
+    HWND window = FindWindowA(nullptr, arg.c_str());
+    std::printf("foreground %d\n", window != nullptr && Foreground(window));
+  } else if (command == "waitwin" || command == "gonewin") {
+    DWORD ms = 0;
+    const std::string title = TitleOf(arg, ms);
+    std::printf("%s %d\n", command.c_str(),
+                WaitFor(nullptr, title, ms, command == "waitwin") != nullptr);
+  } else if (command == "minimize") {
+    ShowWindow(FindWindowA(nullptr, arg.c_str()), SW_MINIMIZE);
+  } else if (command == "iconic") {
+    std::printf("iconic %d\n", IsIconic(FindWindowA(nullptr, arg.c_str())) ? 1 : 0);
+  } else if (command == "click") {
+    HWND form = FindWindowA(nullptr, arg.c_str());
+    HWND button = FindWindowExA(form, nullptr, "Button", nullptr);
+    PostMessageA(form, WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  } else if (command == "dismiss") {
+    DWORD ms = 0;
+    const std::string title = TitleOf(arg, ms);
+    HWND box = WaitFor("#32770", title, ms, true);
+    if (box == nullptr) {
+      std::printf("box none\n");
+      return;
+    }
+    char text[512] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    std::printf("box %s\n", text);
+    // NOTE: posting the OK command, not pressing Return: an injected Return
+    // whose release goes astray leaves the key down for the next test.
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  } else if (command == "close") {
+    PostMessageA(FindWindowA(nullptr, arg.c_str()), WM_CLOSE, 0, 0);
+  } else {
+    std::printf("unknown %s\n", command.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  for (int i = 1; i < argc; ++i) {
+    const std::string item = argv[i];
+    const auto colon = item.find(':');
+    Run(item.substr(0, colon),
+        colon == std::string::npos ? std::string() : item.substr(colon + 1));
+  }
+  return 0;
+}

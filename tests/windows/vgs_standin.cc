@@ -1,0 +1,105 @@
+// A stand-in for the emulator: a window with the emulator's title that logs
+// every key message it gets and, like the emulator, reads the keyboard
+// through DirectInput. One line per event on stdout, unbuffered:
+//   msg down|up vk=<n> scan=<n> ext=<0|1> t=<ms>
+//   di down|up <scan code> t=<ms>
+//   size restored|minimized t=<ms>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#define DIRECTINPUT_VERSION 0x0800
+#include <windows.h>
+#include <dinput.h>
+#include <mmsystem.h>
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam,
+                             LPARAM lParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+      std::printf("msg %s vk=%u scan=%u ext=%u t=%lu\n", up ? "up" : "down",
+                  static_cast<unsigned>(wParam),
+                  static_cast<unsigned>((lParam >> 16) & 0xFF),
+                  static_cast<unsigned>((lParam >> 24) & 1), timeGetTime());
+      break;
+    }
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED || wParam == SIZE_RESTORED)
+        std::printf("size %s t=%lu\n",
+                    wParam == SIZE_MINIMIZED ? "minimized" : "restored",
+                    timeGetTime());
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int main() {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  timeBeginPeriod(1);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = StandInProc;
+  windowClass.hInstance = instance;
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = "VgsStandIn";
+  if (RegisterClassA(&windowClass) == 0) return 1;
+  HWND window = CreateWindowExA(
+      0, "VgsStandIn", "Connectix Virtual Game Station",
+      WS_OVERLAPPEDWINDOW, 40, 40, 320, 240, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return 1;
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetForegroundWindow(window);
+
+  IDirectInput8A* directInput = nullptr;
+  IDirectInputDevice8A* keyboard = nullptr;
+  if (SUCCEEDED(DirectInput8Create(instance, DIRECTINPUT_VERSION,
+                                   IID_IDirectInput8A,
+                                   reinterpret_cast<void**>(&directInput),
+                                   nullptr)) &&
+      SUCCEEDED(directInput->CreateDevice(GUID_SysKeyboard, &keyboard,
+                                          nullptr)) &&
+      SUCCEEDED(keyboard->SetDataFormat(&c_dfDIKeyboard)) &&
+      SUCCEEDED(keyboard->SetCooperativeLevel(
+          window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND)) &&
+      SUCCEEDED(keyboard->Acquire())) {
+    std::printf("ready t=%lu\n", timeGetTime());
+  } else {
+    std::printf("ready nodirectinput t=%lu\n", timeGetTime());
+    keyboard = nullptr;
+  }
+
+  std::array<BYTE, 256> last{};
+  for (;;) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return 0;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    if (keyboard != nullptr) {
+      std::array<BYTE, 256> now{};
+      if (SUCCEEDED(keyboard->GetDeviceState(256, now.data()))) {
+        for (int code = 0; code < 256; ++code)
+          if ((now[code] != 0) != (last[code] != 0))
+            std::printf("di %s %d t=%lu\n", now[code] ? "down" : "up", code,
+                        timeGetTime());
+        last = now;
+      }
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
