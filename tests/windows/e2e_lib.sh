@@ -43,7 +43,7 @@ start_standin() {
 
 wait_for_line() {
   local file="$1" pattern="$2" seconds="$3" waited=0
-  while ! tr -d '\0' <"$file" 2>/dev/null | grep -aq "$pattern"; do
+  while ! tr -d '\0' 2>/dev/null <"$file" | grep -aq "$pattern"; do
     sleep 0.1
     waited=$((waited + 1))
     if [ $waited -gt $((seconds * 10)) ]; then
@@ -56,7 +56,7 @@ wait_for_line() {
 driver() { wine "$E2E_BIN/key_driver.exe" "$@" | tr -d '\r'; }
 
 # The stand-in's log without the NULs a truncation can leave.
-standin_log() { tr -d '\0' <"$E2E_DIR/standin.log"; }
+standin_log() { tr -d '\0\r' <"$E2E_DIR/standin.log"; }
 
 fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 expect_eq() {  # <what> <expected> <actual>
@@ -74,7 +74,7 @@ e2e_cleanup() {
   # Leave no key down for the next test.
   driver up:42 up:54 up:30 up:63 >/dev/null 2>&1
   if [ "$E2E_FAILED" -ne 0 ]; then
-    echo "--- stand-in log"; standin_log 2>/dev/null | grep -av "^msg .* vk=65 " | tail -40
+    echo "--- stand-in log"; standin_log 2>/dev/null | tail -60
   fi
   rm -rf "$E2E_DIR"
   [ -n "${E2E_OWN_SESSION:-}" ] && wine_session_end

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Holding right Shift during a playback's wait ends it at once: the stand-in
-# gets the 20 presses of A and none of the releases that were to follow.
+# Holding right Shift during a playback's wait ends it at once: the wait of
+# 2200 ms is cut short, the held A is let go at that moment (so no key stays
+# down), and nothing of the macro after the wait is played.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
 install_brondel "$E2E_DIR/tool"
@@ -9,14 +10,26 @@ start_brondel "$E2E_DIR/tool"
 driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
 sleep 1
 
+# F6: A down, 2500 ms, A up, 300 ms, D down and up.
 driver "foreground:$VGS_TITLE" \
   down:42 down:64 wait:100 up:64 up:42 wait:300 \
-  down:30 wait:2500 up:30 wait:300 down:64 wait:50 up:64 wait:400 >/dev/null
-before=$(standin_log | grep -ac '^msg up vk=65 ')
+  down:30 wait:2500 up:30 wait:300 down:32 wait:50 up:32 wait:300 \
+  down:64 wait:50 up:64 wait:400 >/dev/null
 # Play F6; right Shift goes down 500 ms into the 2200 ms wait.
-driver down:64 wait:50 up:64 wait:500 down:54 wait:300 up:54 wait:2500 >/dev/null
+out=$(driver down:64 wait:50 up:64 wait:500 down:54 wait:300 up:54 wait:2500 \
+  keystate:65)
 log=$(standin_log)
-expect_eq "user's own A releases before playback" 1 "$before"
-expect_eq "playback presses" 21 "$(grep -ac '^msg down vk=65 ' <<<"$log")"
-expect_eq "no release after the abort" 1 "$(grep -ac '^msg up vk=65 ' <<<"$log")"
+expect_eq "playback presses of A" 21 "$(grep -ac '^msg down vk=65 ' <<<"$log")"
+expect_eq "A let go at the abort" 21 "$(grep -ac '^msg up vk=65 ' <<<"$log")"
+expect_eq "nothing after the wait played" 1 \
+  "$(grep -ac '^msg down vk=68 ' <<<"$log")"
+expect_eq "A not down" "keystate 65 0" "$out"
+
+shift=$(grep -a '^msg down vk=16 scan=54 ' <<<"$log" | tail -1 | sed 's/.*t=//')
+firstUp=$(grep -a '^msg up vk=65 ' <<<"$log" | sed -n 2p | sed 's/.*t=//')
+echo "release came $((firstUp - shift)) ms after right Shift"
+if [ -z "$shift" ] || [ -z "$firstUp" ] || [ $((firstUp - shift)) -lt -5 ] ||
+   [ $((firstUp - shift)) -gt 150 ]; then
+  fail "the playback did not end when right Shift went down"
+fi
 e2e_result

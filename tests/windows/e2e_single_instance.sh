@@ -11,7 +11,7 @@ started=$SECONDS
 status=$?
 expect_eq "second copy's exit status" 0 "$status"
 echo "second copy ended after $((SECONDS - started)) s"
-windows=$(xwininfo -root -tree 2>/dev/null | grep -c "\"$FORM_TITLE\"")
+windows=$(xwininfo -root -tree 2>/dev/null | grep -cF "\"$FORM_TITLE\"")
 expect_eq "windows titled like the form" 1 "$windows"
 expect_eq "first copy still there" "waitwin 1" "$(driver "waitwin:$FORM_TITLE:1000")"
 e2e_result

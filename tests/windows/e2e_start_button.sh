@@ -16,10 +16,11 @@ start_standin || exit 1
 start_brondel "$E2E_DIR/tool"
 driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
 sleep 1
+# A click activates the tool's window before the button sees it.
 out=$(driver "minimize:$VGS_TITLE" wait:500 "iconic:$VGS_TITLE" \
-  "click:$FORM_TITLE" wait:1500 "iconic:$VGS_TITLE")
+  "foreground:$FORM_TITLE" "click:$FORM_TITLE" wait:1500 "iconic:$VGS_TITLE")
 expect_eq "minimized first" "iconic 1" "$(sed -n 1p <<<"$out")"
-expect_eq "restored by the button" "iconic 0" "$(sed -n 2p <<<"$out")"
+expect_eq "restored by the button" "iconic 0" "$(sed -n 3p <<<"$out")"
 out=$(driver "minimize:$VGS_TITLE" wait:500 "foreground:$FORM_TITLE" \
   down:56 down:31 wait:30 up:31 up:56 wait:1500 "iconic:$VGS_TITLE" \
   keystate:18 keystate:32)
@@ -27,7 +28,7 @@ expect_eq "restored by Alt+S" "iconic 0" "$(sed -n 2p <<<"$out")"
 expect_eq "Alt released" "keystate 18 0" "$(sed -n 3p <<<"$out")"
 expect_eq "Space released" "keystate 32 0" "$(sed -n 4p <<<"$out")"
 expect_eq "no second emulator" 1 \
-  "$(xwininfo -root -tree 2>/dev/null | grep -c "\"$VGS_TITLE\"")"
+  "$(xwininfo -root -tree 2>/dev/null | grep -cF "\"$VGS_TITLE\"")"
 driver "close:$VGS_TITLE" "gonewin:$VGS_TITLE:5000" >/dev/null
 stop_brondel
 

@@ -1,0 +1,151 @@
+// The Win32 services that the end-to-end runs cannot reach cheaply: their
+// failure paths and the file search, on the real (Wine) system.
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/system_error.h"
+#include "platform/win32/win32_error.h"
+#include "platform/win32/win32_file_finder.h"
+#include "platform/win32/win32_keyboard_source.h"
+#include "platform/win32/win32_program_starter.h"
+#include "platform/win32/win32_services.h"
+#include "platform/win32/win32_tick_clock.h"
+
+namespace brondel {
+namespace {
+
+class Win32FileFinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    folder_ = std::string(temp) + "brondel-finder-" +
+              std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    for (const std::string& name : created_) {
+      const std::string path = finder_.JoinPath(folder_, name);
+      if (!DeleteFileA(path.c_str())) RemoveDirectoryA(path.c_str());
+    }
+    RemoveDirectoryA(folder_.c_str());
+  }
+  void MakeFile(const std::string& name) {
+    const std::string path = finder_.JoinPath(folder_, name);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    created_.insert(created_.begin(), name);
+  }
+  void MakeFolder(const std::string& name) {
+    ASSERT_TRUE(CreateDirectoryA(finder_.JoinPath(folder_, name).c_str(), nullptr));
+    created_.push_back(name);
+  }
+  std::string folder_;
+  std::vector<std::string> created_;
+  Win32FileFinder finder_;
+};
+
+TEST_F(Win32FileFinderTest, FirstOrdinaryFileOfSeveralMatches) {
+  EXPECT_EQ(finder_.FirstMatch(folder_, "*vgs.exe"), "");
+  // A folder that matches is not a program.
+  MakeFolder("dirvgs.exe");
+  EXPECT_EQ(finder_.FirstMatch(folder_, "*vgs.exe"), "");
+  MakeFile("readme.txt");
+  MakeFile("avgs.exe");
+  MakeFile("vgs.exe");
+  // Whichever comes first in the file system's order, it is one of them,
+  // named without its folder.
+  WIN32_FIND_DATAA first{};
+  HANDLE search = FindFirstFileA(finder_.JoinPath(folder_, "*vgs.exe").c_str(), &first);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  while (first.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    ASSERT_TRUE(FindNextFileA(search, &first));
+  FindClose(search);
+  EXPECT_EQ(finder_.FirstMatch(folder_, "*vgs.exe"), first.cFileName);
+}
+
+TEST_F(Win32FileFinderTest, FolderAndPaths) {
+  const std::string program = finder_.ProgramFolder();
+  ASSERT_FALSE(program.empty());
+  EXPECT_NE(program.back(), '\\');
+  char module[MAX_PATH];
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  EXPECT_EQ(finder_.JoinPath(program, "x.exe").substr(0, program.size() + 1),
+            program + "\\");
+  EXPECT_EQ(std::string(module).rfind(program + "\\", 0), 0u);
+  EXPECT_EQ(finder_.JoinPath("C:\\a\\", "b"), "C:\\a\\b");
+  EXPECT_THROW(finder_.FirstMatch("Q:\\no\\such\\folder", "*vgs.exe"),
+               SystemError);
+}
+
+TEST(Win32Services, FailuresThrowTheSystemsText) {
+  Win32ProgramStarter programs;
+  try {
+    programs.Start("C:\\no\\such\\vgs.exe", 1);
+    FAIL() << "started a program that does not exist";
+  } catch (const SystemError& error) {
+    // Windows names the missing folder, Wine the missing file.
+    const std::string text = error.what();
+    EXPECT_TRUE(text == Win32ErrorText(ERROR_PATH_NOT_FOUND) ||
+                text == Win32ErrorText(ERROR_FILE_NOT_FOUND))
+        << text;
+  }
+  Win32UrlOpener urls;
+  EXPECT_THROW(urls.Open(0, "brondel-no-handler:nothing"), SystemError);
+  Win32KeyboardSource keyboard;
+  ScanCodeState state{};
+  EXPECT_THROW(keyboard.Read(state), SystemError);  // never opened
+  EXPECT_NO_THROW(keyboard.Release());              // nothing to give back
+  // A window handle that is not a window: the cooperative level refuses.
+  EXPECT_THROW(keyboard.Open(0x1234), SystemError);
+  EXPECT_THROW(keyboard.Read(state), SystemError);
+}
+
+TEST(Win32Services, ErrorTexts) {
+  EXPECT_EQ(HresultText(static_cast<long>(0x80070002)),
+            Win32ErrorText(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(HresultText(static_cast<long>(0x8007000C)).empty());
+  EXPECT_EQ(HresultText(static_cast<long>(0x8BAD0001)), "Error 0x8BAD0001");
+}
+
+TEST(Win32Services, InstanceLockIsHeldUntilReleased) {
+  const std::string name = "BrondelTestLock" + std::to_string(GetCurrentProcessId());
+  {
+    Win32InstanceLock first(name.c_str());
+    Win32InstanceLock second(name.c_str());
+    EXPECT_TRUE(first.TryAcquire());
+    EXPECT_FALSE(second.TryAcquire());
+  }
+  Win32InstanceLock again(name.c_str());
+  EXPECT_TRUE(again.TryAcquire());
+}
+
+TEST(Win32Services, TickClockMovesInMillisecondSteps) {
+  Win32TickClock clock;
+  // Watch the counter change a few dozen times: every step is 1 or 2 ms
+  // (2 when the thread was late), never the 10-16 ms of a coarse counter.
+  std::uint32_t last = clock.Now();
+  int steps = 0;
+  std::uint32_t largest = 0;
+  while (steps < 40) {
+    const std::uint32_t now = clock.Now();
+    if (now != last) {
+      largest = std::max(largest, now - last);
+      ++steps;
+      last = now;
+    }
+  }
+  EXPECT_LE(largest, 5u);
+}
+
+}  // namespace
+}  // namespace brondel
