@@ -44,4 +44,8 @@ echo "playback gap: $gap ms (recorded 1000, adjustment 300)"
 if [ "$gap" -lt 660 ] || [ "$gap" -gt 760 ]; then
   fail "playback gap $gap ms is not 700 ms within the tolerance"
 fi
+# How soon after the key the playback began: at most one tick and a read.
+trigger=$(grep -a '^di down 63 ' <<<"$log" | tail -1 | sed 's/.*t=//')
+firstDown=$(grep -a '^msg down vk=65 ' <<<"$log" | sed -n 2p | sed 's/.*t=//')
+echo "F5 to first played A: $((firstDown - trigger)) ms"
 e2e_result

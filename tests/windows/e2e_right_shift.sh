@@ -25,8 +25,10 @@ expect_eq "nothing after the wait played" 1 \
   "$(grep -ac '^msg down vk=68 ' <<<"$log")"
 expect_eq "A not down" "keystate 65 0" "$out"
 
-shift=$(grep -a '^msg down vk=16 scan=54 ' <<<"$log" | tail -1 | sed 's/.*t=//')
-firstUp=$(grep -a '^msg up vk=65 ' <<<"$log" | sed -n 2p | sed 's/.*t=//')
+# The stand-in's DirectInput view: both keys in the same poll, whereas its
+# messages queue up behind the twenty releases.
+shift=$(grep -a '^di down 54 ' <<<"$log" | tail -1 | sed 's/.*t=//')
+firstUp=$(grep -a '^di up 30 ' <<<"$log" | tail -1 | sed 's/.*t=//')
 echo "release came $((firstUp - shift)) ms after right Shift"
 if [ -z "$shift" ] || [ -z "$firstUp" ] || [ $((firstUp - shift)) -lt -5 ] ||
    [ $((firstUp - shift)) -gt 150 ]; then

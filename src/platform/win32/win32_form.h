@@ -60,6 +60,7 @@ class Win32Form : public FormView {
   void CreateControls(HINSTANCE instance);
   void CreateFonts();
   void AddTooltip(HWND control, const std::string& text);
+  void FitLabel(HWND label, HFONT font, const std::string& text);
   void PaintPictures(HDC dc);
   void OnScroll(WPARAM wParam);
   LRESULT OnColorStatic(HDC dc, HWND control);

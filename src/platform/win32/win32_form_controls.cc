@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/form_brondel.h"
@@ -39,7 +40,7 @@ DWORD StyleOf(const ControlSpec& spec) {
     case ControlKind::HScrollBar:
       return style | SBS_HORZ;
     case ControlKind::Label:
-      style |= SS_LEFT | SS_NOPREFIX;
+      style |= (spec.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX;
       if (spec.border) style |= WS_BORDER;
       // Only a label with a click event or a tooltip needs the mouse.
       if (!spec.tooltip.empty() || spec.name == "lblCredits")
@@ -95,6 +96,8 @@ void Win32Form::CreateControls(HINSTANCE instance) {
     if (control == nullptr) continue;
     HFONT font = spec.font.family.empty() ? defaultFont_ : creditsFont_;
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (spec.kind == ControlKind::Label && !spec.wordWrap)
+      FitLabel(control, font, text);
     if (!spec.tooltip.empty()) AddTooltip(control, std::string(spec.tooltip));
   }
 
@@ -118,6 +121,29 @@ void Win32Form::CreateControls(HINSTANCE instance) {
   gamePadPicture_ = static_cast<HICON>(
       LoadImageA(instance, MAKEINTRESOURCEA(IDI_GAMEPAD), IMAGE_ICON,
                  pad.width, pad.height, 0));
+}
+
+// NOTE: the boxes were laid out for an older, narrower default font; a
+// one-line label whose text no longer fits grows to the right, up to the
+// client area's edge, rather than lose its last characters.
+void Win32Form::FitLabel(HWND label, HFONT font, const std::string& text) {
+  HDC dc = GetDC(label);
+  if (dc == nullptr) return;
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  const BOOL measured = GetTextExtentPoint32A(
+      dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  RECT box{};
+  if (!measured || !GetWindowRect(label, &box)) return;
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&box), 2);
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int width = std::min<int>(extent.cx + 2, client.right - box.left);
+  if (width > box.right - box.left)
+    SetWindowPos(label, nullptr, 0, 0, width, box.bottom - box.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Form::AddTooltip(HWND control, const std::string& text) {
