@@ -124,5 +124,13 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const std::string& timeline : timelines)
     ok &= Write(folder, "record-" + std::to_string(++n), timeline);
+  // A slot filled to its limit: A and S typed in turn, one change a
+  // millisecond, until the recorder stops at 10 000 characters.
+  std::string full("\x01\x04\x00\x00", 4);
+  for (int i = 0; i < 2600; ++i) {
+    full += '\x04';
+    full += static_cast<char>(i % 4 < 2 ? 0 : 1);
+  }
+  ok &= Write(folder, "record-full-slot", full);
   return ok ? 0 : 1;
 }
