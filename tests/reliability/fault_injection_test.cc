@@ -13,6 +13,7 @@
 #include "app/form_layout.h"
 #include "launcher/launcher.h"
 #include "macro/recorder.h"
+#include "platform/system_error.h"
 #include "rig_support.h"
 
 namespace brondel::reliability {
@@ -243,6 +244,22 @@ TEST(FaultInjection, CreditsAndUnload) {
   EXPECT_EQ(FailEachCallInTurn("credits click", Loaded, credits, creditsCheck), 2);
   const auto unload = [](FakeRig& rig) { rig.form.Form_Unload(); };
   EXPECT_EQ(FailEachCallInTurn("unload", Loaded, unload, check), 1);
+}
+
+TEST(FaultInjection, SliderChangePassesAFailedLabelUpdateOn) {
+  // The slider's handler has no handling of its own: its one call failing
+  // reaches the toolkit window, as a SystemError and nothing else, with the
+  // label as it was. (The Win32 window catches it where it forwards the
+  // event; a Qt label's text cannot fail to be set.)
+  FakeRig rig;
+  Loaded(rig);
+  rig.fake.view.slider = 1234;
+  rig.form.HScroll1_Change();
+  EXPECT_EQ(rig.fake.view.texts["lblTiming"], "Adjust Timing: 1234 Ticks");
+  rig.fake.view.slider = 0;
+  rig.fake.system.failAt = rig.fake.system.calls + 1;
+  EXPECT_THROW(rig.form.HScroll1_Change(), SystemError);
+  EXPECT_EQ(rig.fake.view.texts["lblTiming"], "Adjust Timing: 1234 Ticks");
 }
 
 // --- keyboard reads failing on and off ---
