@@ -176,8 +176,9 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
         "a playback ends within its ticks");
   const std::vector<std::uint8_t> down = fake.injector.KeysDown();
   if (fake.system.lastFailure == "inject") {
-    // A release whose first injection fails is not retried (a known fault);
-    // at most that one key stays down.
+    // Known fault: a closing release whose first injection fails is not
+    // tried again, so that one key stays down (pinned by the disabled test
+    // FaultInjection.DISABLED_AFailedClosingReleaseIsStillTriedAgain).
     Check(down.size() <= 1, "at most the key of a failed release stays down");
   } else {
     Check(down.empty(), "a playback leaves no key down");
