@@ -28,6 +28,11 @@ void Win32WindowFinder::ActivateByTitle(std::string_view title) {
   // some cases; the button click that brings us here is user input to this
   // process, which is one of them.
   if (!SetForegroundWindow(window)) ThrowLastError("SetForegroundWindow");
+  // NOTE: activating another process's window completes asynchronously;
+  // the restore keys that follow go to whatever is active, so give the
+  // switch a moment (bounded: a refused switch must not hang the button).
+  for (int waited = 0; waited < 250 && GetForegroundWindow() != window; ++waited)
+    Sleep(1);
 }
 
 }  // namespace brondel
