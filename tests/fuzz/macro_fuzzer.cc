@@ -165,11 +165,10 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   rig.Slot(116) = slot;
   const std::uint64_t startMs = fake.clock.ElapsedMs();
 
-  bool threw = false;
   try {
     rig.form.PlayKeys(116);
   } catch (...) {
-    threw = true;  // the player passes its errors on; the dispatcher drops them
+    // The player passes its errors on; the dispatcher drops them.
   }
 
   Check(static_cast<double>(fake.clock.ElapsedMs() - startMs) <= boundTicks,
@@ -202,7 +201,6 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   }
   for (std::size_t i = expected.size() * kInjectionsPerEvent; i < sent.size(); ++i)
     Check((sent[i].flags & kKeyEventKeyUp) != 0, "the tail only releases");
-  (void)threw;
 }
 
 // --- recording ---
