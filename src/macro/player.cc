@@ -16,28 +16,33 @@ namespace brondel {
 
 namespace {
 
-// The keys a playback has pressed and not yet released, in press order.
+// The keys a playback has pressed and not yet released, in the order they
+// were first pressed.
 class HeldKeys {
  public:
   void Add(std::uint8_t key) {
-    if (held_[key]) return;
     held_[key] = true;
+    if (listed_[key]) return;
+    listed_[key] = true;
     order_[count_++] = key;
   }
   void Remove(std::uint8_t key) { held_[key] = false; }
 
-  // Releases every key still held. Returns the first error, if any, after
-  // trying them all.
+  // Releases every key still held, each with all its injections even when
+  // some of them fail: one that gets through is enough for the target.
+  // Returns the first error, if any.
   std::exception_ptr ReleaseAll(KeyInjector& injector) {
     std::exception_ptr first;
     for (std::size_t i = 0; i < count_; ++i) {
       const std::uint8_t key = order_[i];
       if (!held_[key]) continue;
-      try {
-        SendKeyEvent(injector, key, true);
-        held_[key] = false;
-      } catch (...) {
-        if (!first) first = std::current_exception();
+      held_[key] = false;
+      for (int n = 0; n < kInjectionsPerEvent; ++n) {
+        try {
+          SendInjection(injector, key, true);
+        } catch (...) {
+          if (!first) first = std::current_exception();
+        }
       }
     }
     return first;
@@ -45,6 +50,7 @@ class HeldKeys {
 
  private:
   std::array<bool, 256> held_{};
+  std::array<bool, 256> listed_{};  // each key enters order_ once
   std::array<std::uint8_t, 256> order_{};
   std::size_t count_ = 0;
 };
@@ -111,15 +117,18 @@ void Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
 
 }  // namespace
 
-void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release) {
+void SendInjection(KeyInjector& injector, std::uint8_t keyCode, bool release) {
   // The key's real scan code, so that programs reading scan codes (as
   // DirectInput games do) see the same key, and see its release too.
   const std::int16_t scan = WatchedScanCodeOf(keyCode);
   std::uint32_t flags = release ? kKeyEventKeyUp : 0;
   if (scan >= 128) flags |= kKeyEventExtendedKey;
-  const auto scanArgument = static_cast<std::uint8_t>(scan & 0x7F);
+  injector.SendKey(keyCode, static_cast<std::uint8_t>(scan & 0x7F), flags);
+}
+
+void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release) {
   for (int i = 0; i < kInjectionsPerEvent; ++i)
-    injector.SendKey(keyCode, scanArgument, flags);
+    SendInjection(injector, keyCode, release);
 }
 
 void PlayKeys(MacroContext& context, std::int16_t triggerKey) {

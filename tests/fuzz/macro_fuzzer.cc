@@ -93,28 +93,6 @@ std::vector<std::pair<std::uint8_t, bool>> ExpectedEvents(std::string_view slot,
   return events;
 }
 
-// Known fault, left out until it is mended: the player keeps the order of
-// the keys it holds in a 256-entry list that gains an entry at every press
-// of a key not held at that moment, so a slot with more than 256 such
-// presses writes past its end. Pinned by the disabled reliability test
-// BadInput.DISABLED_MoreThan256PressesOfReleasedKeysPlayBack.
-bool OverflowsHeldKeyList(std::string_view slot) {
-  bool held[256] = {};
-  int added = 0;
-  MacroReader reader(slot, kDownMarkCode, kUpMarkCode);
-  for (;;) {
-    const MacroElement element = reader.Next();
-    if (element.kind == MacroElement::Kind::Press) {
-      if (!held[element.key]) ++added;
-      held[element.key] = true;
-    } else if (element.kind == MacroElement::Kind::Release) {
-      held[element.key] = false;
-    } else if (element.kind != MacroElement::Kind::Delay) {
-      return added > 256;
-    }
-  }
-}
-
 void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   if (size < kPlaybackHeader) return;
   const bool rawAdjust = (data[0] & 2) != 0;
@@ -127,8 +105,6 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   const std::uint16_t failAt = Le16(data + 6);
   const std::string slot(reinterpret_cast<const char*>(data + kPlaybackHeader),
                          size - kPlaybackHeader);
-  if (OverflowsHeldKeyList(slot)) return;
-
   FakeRig rig;
   rig.fake.system.journaling = false;
   rig.Load();
@@ -174,14 +150,7 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   Check(static_cast<double>(fake.clock.ElapsedMs() - startMs) <= boundTicks,
         "a playback ends within its ticks");
   const std::vector<std::uint8_t> down = fake.injector.KeysDown();
-  if (fake.system.lastFailure == "inject") {
-    // Known fault: a closing release whose first injection fails is not
-    // tried again, so that one key stays down (pinned by the disabled test
-    // FaultInjection.DISABLED_AFailedClosingReleaseIsStillTriedAgain).
-    Check(down.size() <= 1, "at most the key of a failed release stays down");
-  } else {
-    Check(down.empty(), "a playback leaves no key down");
-  }
+  Check(down.empty(), "a playback leaves no key down");
 
   // Nothing failed, nobody held right Shift, no wait at the edge of the
   // range: the events sent are exactly the slot's, 20 of each, and then the
@@ -319,7 +288,6 @@ void FuzzRecording(const std::uint8_t* data, std::size_t size) {
   Check(slot.size() <= kMaxMacroLength + 62, "a slot holds at most 10062 characters");
   const std::vector<RecordedEvent> events = ParseWritten(slot);
 
-  if (OverflowsHeldKeyList(slot)) return;
   // Played back on a fresh rig: the same events, 20 of each, in order.
   FakeRig player;
   player.fake.system.journaling = false;

@@ -150,12 +150,10 @@ TEST(BadInput, NumbersAndAdjustments) {
   }
 }
 
-// The player keeps the keys it holds, in press order, in a list of 256
-// entries that gains one at every press of a key not held at that moment,
-// even one pressed and released before. The 257th such press writes past
-// the list's end (checked builds abort; others corrupt the count that
-// follows it and go on to write further).
-TEST(BadInput, DISABLED_MoreThan256PressesOfReleasedKeysPlayBack) {
+// The player keeps the keys it holds in press order, in a list of 256
+// entries: a key pressed and released many times takes one entry, not one
+// per press.
+TEST(BadInput, MoreThan256PressesOfReleasedKeysPlayBack) {
   std::string slot;
   for (int i = 0; i < 300; ++i) slot += "\x01" "A\x02" "A";
   const Played played = Play(slot, 0);

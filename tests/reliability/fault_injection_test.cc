@@ -142,23 +142,14 @@ TEST(FaultInjection, PlaybackInATick) {
       return;
     }
     CheckPrefixThenReleases(rig.fake.injector, clean.fake.injector);
-    // The first injection of the closing release of S failing is the one
-    // case that leaves a key down (see the disabled test below).
-    const auto& sent = rig.fake.injector.events;
-    const auto& all = clean.fake.injector.events;
-    const bool closingReleaseFailed =
-        sent.size() == 60 && std::equal(sent.begin(), sent.end(), all.begin());
-    if (!closingReleaseFailed) {
-      EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
-    }
+    EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
   };
   EXPECT_GE(FailEachCallInTurn("playback in a tick", setup, action, check), 80);
 }
 
-// A release that cannot be delivered at once is tried no further: one
-// failing injection among the 20 of the closing release leaves the key down
-// in the target window, though 19 more tries were owed to it.
-TEST(FaultInjection, DISABLED_AFailedClosingReleaseIsStillTriedAgain) {
+// One failing injection among the 20 of a closing release does not keep
+// the other 19 from being tried: one that gets through lets the key go.
+TEST(FaultInjection, AFailedClosingReleaseIsStillTriedAgain) {
   FakeRig rig;
   Loaded(rig);
   rig.Slot(116) = "\x01S";
