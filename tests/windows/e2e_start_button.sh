@@ -18,9 +18,11 @@ driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; 
 sleep 1
 # A click activates the tool's window before the button sees it.
 out=$(driver "minimize:$VGS_TITLE" wait:500 "iconic:$VGS_TITLE" \
-  "foreground:$FORM_TITLE" "click:$FORM_TITLE" wait:1500 "iconic:$VGS_TITLE")
+  "foreground:$FORM_TITLE" "click:$FORM_TITLE" wait:1500 "iconic:$VGS_TITLE" \
+  active)
 expect_eq "minimized first" "iconic 1" "$(sed -n 1p <<<"$out")"
 expect_eq "restored by the button" "iconic 0" "$(sed -n 3p <<<"$out")"
+expect_eq "emulator active" "active $VGS_TITLE" "$(sed -n 4p <<<"$out")"
 out=$(driver "minimize:$VGS_TITLE" wait:500 "foreground:$FORM_TITLE" \
   down:56 down:31 wait:30 up:31 up:56 wait:1500 "iconic:$VGS_TITLE" \
   keystate:18 keystate:32)

@@ -10,6 +10,7 @@
 //   gonewin:<title>:<ms>    "gonewin <0|1>": did it disappear in time
 //   minimize:<title>        minimize the window
 //   iconic:<title>          "iconic <0|1>"
+//   active                  "active <title of the foreground window>"
 //   click:<title>           click the window's push button
 //   dismiss:<title>:<ms>    wait for a message box titled <title>, print
 //                           "box <text>" and close it with OK
@@ -87,6 +88,10 @@ void Run(const std::string& command, const std::string& arg) {
     ShowWindow(FindWindowA(nullptr, arg.c_str()), SW_MINIMIZE);
   } else if (command == "iconic") {
     std::printf("iconic %d\n", IsIconic(FindWindowA(nullptr, arg.c_str())) ? 1 : 0);
+  } else if (command == "active") {
+    char title[256] = "";
+    GetWindowTextA(GetForegroundWindow(), title, sizeof title);
+    std::printf("active %s\n", title);
   } else if (command == "click") {
     HWND form = FindWindowA(nullptr, arg.c_str());
     HWND button = FindWindowExA(form, nullptr, "Button", nullptr);

@@ -49,11 +49,11 @@ bool Win32InstanceLock::TryAcquire() {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, name_);
   const DWORD error = GetLastError();
   if (mutex == nullptr) {
-    // Another program's object of another type holds the name: not ours to
-    // take, so behave as if a copy ran.
-    return error != ERROR_INVALID_HANDLE && error != ERROR_ACCESS_DENIED
-               ? (ThrowLastError("CreateMutex"), false)
-               : false;
+    // The name is taken by an object we may not open (another user's copy,
+    // or an object of another kind): a copy runs, as far as we can tell.
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE)
+      return false;
+    ThrowLastError("CreateMutex");
   }
   if (error == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
