@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -100,6 +102,49 @@ TEST_F(Win32FormTest, EveryControlWithItsTextAndBox) {
                   spec.kind == ControlKind::HScrollBar);
     EXPECT_EQ((style & WS_BORDER) != 0, spec.border);
   }
+}
+
+// Reads the window's pixels off the screen: each coloured label shows its
+// colour somewhere in its box, and the game pad's corner lets the form's
+// colour through.
+TEST_F(Win32FormTest, ColoursAndTheTransparentPicture) {
+  SetForegroundWindow(form_);
+  Sleep(300);
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  const auto boxOnScreen = [&](const Box& box) {
+    POINT origin{Scale(box.left), Scale(box.top)};
+    ClientToScreen(form_, &origin);
+    return RECT{origin.x, origin.y, origin.x + Scale(box.width),
+                origin.y + Scale(box.height)};
+  };
+  const auto shows = [&](const Box& box, COLORREF colour) {
+    const RECT area = boxOnScreen(box);
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+        if (GetPixel(screen, x, y) == colour) return true;
+    return false;
+  };
+  for (const ControlSpec& spec : MainFormControls()) {
+    if (spec.color.kind == TextColor::Default) continue;
+    const COLORREF colour =
+        spec.color.kind == TextColor::SystemHighlight
+            ? GetSysColor(COLOR_HIGHLIGHT)
+            : RGB(spec.color.red, spec.color.green, spec.color.blue);
+    EXPECT_TRUE(shows(spec.pixels, colour)) << spec.name;
+  }
+  const RECT pad = boxOnScreen(FindControl("Image2")->pixels);
+  EXPECT_EQ(GetPixel(screen, pad.left, pad.bottom - 1), GetSysColor(COLOR_BTNFACE));
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(Win32FormTest, CreditsTooltip) {
+  const DWORD thread = GetWindowThreadProcessId(form_, nullptr);
+  HWND tooltip = nullptr;
+  while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)))
+    if (GetWindowThreadProcessId(tooltip, nullptr) == thread) break;
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
 }
 
 TEST_F(Win32FormTest, StartButtonHasTheFocus) {
