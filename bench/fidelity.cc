@@ -174,14 +174,15 @@ int RunFidelity(Report& report, int events) {
                 std::to_string(recorded.size()) + " expected");
   }
 
-  // --- device reads: a recording with nothing typed, ended after 5 s ---
+  // --- device reads: a recording with nothing typed, ended after 5 s by
+  // another function key (its own is latched when the recording starts) ---
   keyboard.reads = 0;
   const double xBefore = CpuSeconds(xPid);
   const std::int64_t idleStart = NowMicros();
   std::thread ender([&] {
     SleepUntilMicros(NowMicros() + 5000000);
-    driver.Key(XK_F6, true);
-    driver.Key(XK_F6, false);
+    driver.Key(XK_F7, true);
+    driver.Key(XK_F7, false);
   });
   form.State().CurrentKey = 117;
   form.RecordKeys();
