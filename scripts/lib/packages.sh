@@ -16,3 +16,10 @@ ensure_packages() {
 
 # What building and testing the core needs.
 CORE_PACKAGES=(cmake g++ make ninja-build googletest libgtest-dev)
+
+# What running the Windows build under Wine needs. Packages are installed
+# without their recommendations, so this names what Wine's X11 driver loads
+# by itself (the X extension libraries) and its fonts.
+WINE_PACKAGES=(wine wine64 xvfb x11-utils fonts-wine fonts-liberation
+               libxi6 libxrandr2 libxrender1 libxcursor1 libxfixes3 libxinerama1
+               libxcomposite1 libxxf86vm1 libgnutls30 libdbus-1-3)
