@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
 
   QtFormBrondel window(platform);
   if (!window.Load()) return 0;  // another copy runs
+  window.RestWhileIdle(keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); });
   window.show();
   return QApplication::exec();
 }

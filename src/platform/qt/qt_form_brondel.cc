@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "app/form_layout.h"
@@ -40,7 +41,7 @@ void QtFormBrondel::BuildControls() {
       // its 1 ms ticks.
       timer1_->setTimerType(Qt::PreciseTimer);
       timer1_->setInterval(PollingTimer().intervalMs);
-      connect(timer1_, &QTimer::timeout, this, [this] { logic_->Timer1_Timer(); });
+      connect(timer1_, &QTimer::timeout, this, [this] { Tick(); });
       continue;
     }
     QWidget* widget = MakeControl(spec, this);
@@ -75,11 +76,41 @@ bool QtFormBrondel::Load() {
   return true;
 }
 
+void QtFormBrondel::RestWhileIdle(int eventFd,
+                                  std::function<bool()> keyDownOrPending) {
+  if (eventFd < 0) return;
+  keyDownOrPending_ = std::move(keyDownOrPending);
+  keyEvents_ = new QSocketNotifier(eventFd, QSocketNotifier::Read, this);
+  keyEvents_->setEnabled(false);
+  connect(keyEvents_, &QSocketNotifier::activated, this, [this] {
+    keyEvents_->setEnabled(false);
+    if (!resting_) return;
+    resting_ = false;
+    // The last tick ended long before: this one may run at once, and the
+    // dispatcher switches the timer on again at its end.
+    Tick();
+  });
+}
+
+void QtFormBrondel::Tick() {
+  logic_->Timer1_Timer();
+  // NOTE: 1000 wake-ups a second cost a few percent of a core even when no
+  // key is touched; with every key up and nothing queued, sleep on the key
+  // event connection instead. The dispatcher has switched the timer on
+  // again by now, unless it failed to.
+  if (!keyEvents_ || unloaded_ || !timer1_->isActive() || keyDownOrPending_())
+    return;
+  timer1_->stop();
+  resting_ = true;
+  keyEvents_->setEnabled(true);
+}
+
 NativeWindow QtFormBrondel::Handle() { return static_cast<NativeWindow>(winId()); }
 
 std::string QtFormBrondel::Caption() { return windowTitle().toStdString(); }
 
 void QtFormBrondel::SetTimerEnabled(bool enabled) {
+  resting_ = false;
   if (enabled)
     timer1_->start();
   else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QSocketNotifier;
 class QTimer;
 
 namespace brondel {
@@ -24,6 +26,12 @@ class QtFormBrondel : public QWidget, public FormView {
 
   // Runs Form_Load; false when another copy runs.
   bool Load();
+
+  // Lets the polling timer rest while `keyDownOrPending` says nothing is
+  // held and nothing has arrived, and wakes it when `eventFd` turns
+  // readable. A tick then could only find every key up, which changes
+  // nothing, so resting is invisible but for the CPU it saves.
+  void RestWhileIdle(int eventFd, std::function<bool()> keyDownOrPending);
 
   // FormView
   NativeWindow Handle() override;
@@ -41,6 +49,7 @@ class QtFormBrondel : public QWidget, public FormView {
  private:
   void BuildControls();
   void WriteWidgetDump();
+  void Tick();
 
   std::unique_ptr<FormBrondel> logic_;
   std::map<std::string, QWidget*, std::less<>> controls_;
@@ -48,6 +57,9 @@ class QtFormBrondel : public QWidget, public FormView {
   QLabel* lblCredits_ = nullptr;
   QScrollBar* hScroll1_ = nullptr;
   QTimer* timer1_ = nullptr;
+  QSocketNotifier* keyEvents_ = nullptr;
+  std::function<bool()> keyDownOrPending_;
+  bool resting_ = false;
   bool unloaded_ = false;
 };
 

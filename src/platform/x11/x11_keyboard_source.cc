@@ -77,6 +77,19 @@ void X11KeyboardSource::Read(ScanCodeState& state) {
   state = state_;
 }
 
+int X11KeyboardSource::EventFd() const {
+  return session_.IsOpen() ? ConnectionNumber(session_.Get()) : -1;
+}
+
+bool X11KeyboardSource::KeyDownOrPending() {
+  if (!open_) return false;
+  // QueuedAlready looks at Xlib's own queue only: no system call.
+  if (XEventsQueued(session_.Get(), QueuedAlready) > 0) return true;
+  for (const std::uint8_t key : state_)
+    if (key != 0) return true;
+  return false;
+}
+
 void X11KeyboardSource::Release() {
   if (!open_) return;
   open_ = false;

@@ -19,6 +19,12 @@ class X11KeyboardSource : public KeyboardSource {
   void Read(ScanCodeState& state) override;
   void Release() override;
 
+  // The connection the key events arrive on: readable when one comes.
+  int EventFd() const;
+  // True while a read could tell something new or something held: a key is
+  // down, or events wait in the queue.
+  bool KeyDownOrPending();
+
  private:
   void Select(bool on);
   void Drain();
