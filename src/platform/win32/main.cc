@@ -5,6 +5,7 @@
 
 #include "app/form_brondel.h"
 #include "platform/platform.h"
+#include "platform/system_error.h"
 #include "platform/win32/win32_file_finder.h"
 #include "platform/win32/win32_key_injector.h"
 #include "platform/win32/win32_keyboard_source.h"
@@ -32,11 +33,19 @@ int RunMessageLoop(Win32Form& form) {
         DispatchMessageA(&message);
       }
     }
+    if (HANDLE keys = form.RestEvent()) {
+      // Every key was up at the last tick: sleep until one moves. The cap
+      // only bounds the harm should the device ever miss a change.
+      const DWORD woke = MsgWaitForMultipleObjectsEx(1, &keys, 100, QS_ALLINPUT,
+                                                     MWMO_INPUTAVAILABLE);
+      if (woke == WAIT_OBJECT_0 || woke == WAIT_TIMEOUT) form.WakeFromRest();
+      continue;
+    }
     DWORD wait = form.TickIfDue();
     // The timer can only be switched back on from a message, which wakes
     // the wait anyway; still, never sleep for long.
     if (wait == INFINITE) wait = 50;
-    if (wait > 0)
+    if (wait > 0 && form.RestEvent() == nullptr)
       MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT,
                                   MWMO_INPUTAVAILABLE);
   }
@@ -76,6 +85,17 @@ int Run(HINSTANCE instance) {
   }
   if (!load) return 0;  // another copy runs: end at once, no window
   form.Show();
+  form.RestWhileIdle(keyboard.KeyEvent(), [&keyboard] {
+    ScanCodeState keys{};
+    try {
+      keyboard.Read(keys);
+    } catch (const SystemError&) {
+      return false;  // an unreadable device: keep polling as before
+    }
+    for (const std::uint8_t key : keys)
+      if (key != 0) return false;
+    return true;
+  });
   return RunMessageLoop(form);
 }
 

@@ -96,7 +96,14 @@ DWORD Win32Form::TickIfDue() {
   Forward([](FormBrondel& logic) { logic.Timer1_Timer(); });
   inTick_ = false;
   lastTickEnd_ = timeGetTime();
-  return timerEnabled_ ? interval : INFINITE;
+  if (!timerEnabled_) return INFINITE;
+  if (keyEvent_ != nullptr && allKeysUp_) {
+    // Clear the event first, then look: a key that moves after the look
+    // sets it again and ends the rest at once.
+    ResetEvent(keyEvent_);
+    resting_ = allKeysUp_();
+  }
+  return interval;
 }
 
 NativeWindow Win32Form::Handle() {
@@ -111,7 +118,10 @@ std::string Win32Form::Caption() {
   return text;
 }
 
-void Win32Form::SetTimerEnabled(bool enabled) { timerEnabled_ = enabled; }
+void Win32Form::SetTimerEnabled(bool enabled) {
+  timerEnabled_ = enabled;
+  resting_ = false;
+}
 
 std::int16_t Win32Form::SliderValue() {
   return static_cast<std::int16_t>(sliderValue_);

@@ -41,6 +41,17 @@ class Win32Form : public FormView {
   // (0 = due now, INFINITE = the timer is off).
   DWORD TickIfDue();
 
+  // Lets Timer1 rest while every key is up, until `keyEvent` (the keyboard
+  // device's change event) is signalled: a tick then could only find every
+  // key up, which changes nothing. `allKeysUp` reads the device afresh.
+  // RestEvent() is that event while resting, else null.
+  void RestWhileIdle(HANDLE keyEvent, std::function<bool()> allKeysUp) {
+    keyEvent_ = keyEvent;
+    allKeysUp_ = std::move(allKeysUp);
+  }
+  HANDLE RestEvent() const { return resting_ ? keyEvent_ : nullptr; }
+  void WakeFromRest() { resting_ = false; }
+
   // FormView
   NativeWindow Handle() override;
   std::string Caption() override;
@@ -84,6 +95,9 @@ class Win32Form : public FormView {
   int sliderValue_ = 0;
   bool timerEnabled_ = false;
   bool inTick_ = false;
+  HANDLE keyEvent_ = nullptr;
+  std::function<bool()> allKeysUp_;
+  bool resting_ = false;
   DWORD lastTickEnd_ = 0;
 };
 

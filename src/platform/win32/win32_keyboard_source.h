@@ -20,9 +20,14 @@ class Win32KeyboardSource : public KeyboardSource {
   void Read(ScanCodeState& state) override;
   void Release() override;
 
+  // Signalled by the device when a key goes down or up; null when the
+  // device could not be given one.
+  void* KeyEvent() const { return keyEvent_; }
+
  private:
   IDirectInput8A* directInput_ = nullptr;
   IDirectInputDevice8A* device_ = nullptr;
+  void* keyEvent_ = nullptr;
 };
 
 }  // namespace brondel
