@@ -38,7 +38,8 @@ int RunMessageLoop(Win32Form& form) {
       // only bounds the harm should the device ever miss a change.
       const DWORD woke = MsgWaitForMultipleObjectsEx(1, &keys, 100, QS_ALLINPUT,
                                                      MWMO_INPUTAVAILABLE);
-      if (woke == WAIT_OBJECT_0 || woke == WAIT_TIMEOUT) form.WakeFromRest();
+      if (woke == WAIT_OBJECT_0 || woke == WAIT_TIMEOUT)
+        form.WakeFromRest(woke == WAIT_OBJECT_0);
       continue;
     }
     DWORD wait = form.TickIfDue();

@@ -15,6 +15,11 @@ constexpr char kClassName[] = "ThunderBrondelForm";
 // going while a modal loop (a message box, a title-bar drag) holds the
 // thread outside our loop.
 constexpr UINT_PTR kModalTimerId = 1;
+constexpr UINT kRestingModalTimerMs = 100;
+// NOTE: Wine signals the keyboard's change event a moment before the
+// device state shows the change, so after a wake-up keep ticking a while
+// before resting again.
+constexpr DWORD kAwakeAfterWakeMs = 50;
 
 }  // namespace
 
@@ -74,6 +79,7 @@ bool Win32Form::Create(HINSTANCE instance) {
   sliderValue_ = TimingSlider().value;
   timerEnabled_ = PollingTimer().enabled;
   lastTickEnd_ = timeGetTime();
+  awakeUntil_ = lastTickEnd_;
   CreateFonts();
   CreateControls(instance);
   SetTimer(window_, kModalTimerId, USER_TIMER_MINIMUM, nullptr);
@@ -89,6 +95,14 @@ void Win32Form::Show() {
 
 DWORD Win32Form::TickIfDue() {
   if (!timerEnabled_ || inTick_ || logic_ == nullptr) return INFINITE;
+  if (resting_) {
+    // Called by the modal-loop timer too: go on resting until a key moves,
+    // but look anyway every so often.
+    const bool keyMoved = WaitForSingleObject(keyEvent_, 0) == WAIT_OBJECT_0;
+    if (!keyMoved && timeGetTime() - restStart_ < kRestingModalTimerMs)
+      return INFINITE;
+    WakeFromRest(keyMoved);
+  }
   const DWORD interval = static_cast<DWORD>(PollingTimer().intervalMs);
   const DWORD elapsed = timeGetTime() - lastTickEnd_;
   if (elapsed < interval) return interval - elapsed;
@@ -97,13 +111,29 @@ DWORD Win32Form::TickIfDue() {
   inTick_ = false;
   lastTickEnd_ = timeGetTime();
   if (!timerEnabled_) return INFINITE;
-  if (keyEvent_ != nullptr && allKeysUp_) {
+  if (keyEvent_ != nullptr && allKeysUp_ &&
+      static_cast<LONG>(lastTickEnd_ - awakeUntil_) >= 0) {
     // Clear the event first, then look: a key that moves after the look
     // sets it again and ends the rest at once.
     ResetEvent(keyEvent_);
-    resting_ = allKeysUp_();
+    SetResting(allKeysUp_());
   }
   return interval;
+}
+
+void Win32Form::WakeFromRest(bool byKeyEvent) {
+  if (!resting_) return;
+  if (byKeyEvent) awakeUntil_ = timeGetTime() + kAwakeAfterWakeMs;
+  SetResting(false);
+}
+
+void Win32Form::SetResting(bool resting) {
+  if (resting == resting_) return;
+  resting_ = resting;
+  if (resting) restStart_ = timeGetTime();
+  // The modal-loop timer only has to notice a key event while resting.
+  SetTimer(window_, kModalTimerId, resting ? kRestingModalTimerMs : USER_TIMER_MINIMUM,
+           nullptr);
 }
 
 NativeWindow Win32Form::Handle() {
@@ -120,7 +150,7 @@ std::string Win32Form::Caption() {
 
 void Win32Form::SetTimerEnabled(bool enabled) {
   timerEnabled_ = enabled;
-  resting_ = false;
+  SetResting(false);
 }
 
 std::int16_t Win32Form::SliderValue() {

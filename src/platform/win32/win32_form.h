@@ -50,7 +50,9 @@ class Win32Form : public FormView {
     allKeysUp_ = std::move(allKeysUp);
   }
   HANDLE RestEvent() const { return resting_ ? keyEvent_ : nullptr; }
-  void WakeFromRest() { resting_ = false; }
+  // Ends a rest; after a key event, ticks go on for a while even with every
+  // key up.
+  void WakeFromRest(bool byKeyEvent);
 
   // FormView
   NativeWindow Handle() override;
@@ -76,6 +78,7 @@ class Win32Form : public FormView {
   void OnScroll(WPARAM wParam);
   LRESULT OnColorStatic(HDC dc, HWND control);
   int Scale(int pixels) const;
+  void SetResting(bool resting);
   HWND ControlWindow(std::string_view name) const;
   // Runs one event of the logic; an error of the logic never unwinds
   // through the system's window procedure.
@@ -98,6 +101,8 @@ class Win32Form : public FormView {
   HANDLE keyEvent_ = nullptr;
   std::function<bool()> allKeysUp_;
   bool resting_ = false;
+  DWORD restStart_ = 0;
+  DWORD awakeUntil_ = 0;
   DWORD lastTickEnd_ = 0;
 };
 
