@@ -84,7 +84,7 @@ void QtFormBrondel::RestWhileIdle(int eventFd,
   keyEvents_->setEnabled(false);
   connect(keyEvents_, &QSocketNotifier::activated, this, [this] {
     keyEvents_->setEnabled(false);
-    if (!resting_) return;
+    if (!resting_ || unloaded_) return;
     resting_ = false;
     // The last tick ended long before: this one may run at once, and the
     // dispatcher switches the timer on again at its end.
@@ -148,6 +148,7 @@ void QtFormBrondel::closeEvent(QCloseEvent* event) {
   if (!unloaded_) {
     unloaded_ = true;
     timer1_->stop();
+    if (keyEvents_ != nullptr) keyEvents_->setEnabled(false);
     logic_->Form_Unload();
   }
   event->accept();
