@@ -58,7 +58,7 @@ void FormBrondel::HScroll1_Change() {
 }
 
 void FormBrondel::lblCredits_Click() {
-  const CreditsSpec& credits = Credits();
+  const CreditsTexts& credits = Credits();
   SkipOnError([&] {
     platform_.dialogs.Show(std::string(credits.notice) + "\r\n" +
                                std::string(credits.url),

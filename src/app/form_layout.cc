@@ -6,19 +6,19 @@ namespace brondel {
 
 namespace {
 
-constexpr ColorSpec kDefaultColor{};
-constexpr ColorSpec kDarkBlue{TextColor::Rgb, 0, 0, 128};
-constexpr ColorSpec kBlue{TextColor::Rgb, 0, 0, 255};
-constexpr ColorSpec kHighlight{TextColor::SystemHighlight};
-constexpr FontSpec kDefaultFont{};
-constexpr FontSpec kCreditsFont{"Arial", 6.75, false, true};
+constexpr ColorStyle kDefaultColor{};
+constexpr ColorStyle kDarkBlue{TextColor::Rgb, 0, 0, 128};
+constexpr ColorStyle kBlue{TextColor::Rgb, 0, 0, 255};
+constexpr ColorStyle kHighlight{TextColor::SystemHighlight};
+constexpr FontStyle kDefaultFont{};
+constexpr FontStyle kCreditsFont{"Arial", 6.75, false, true};
 
-constexpr FormSpec kForm{
+constexpr FormLayout kForm{
     "formBrondel", "Brondel Player [Experimental]",
     {0, 0, 3600, 2715}, {0, 0, 240, 181}, 96};
 
 // clang-format off
-constexpr std::array<ControlSpec, 14> kControls{{
+constexpr std::array<ControlLayout, 14> kControls{{
   {"btnStart", ControlKind::PushButton, "&Start VGS",
    {2115, 1440, 1440, 495}, {141, 96, 96, 33},
    kDefaultColor, kDefaultFont, 0, "", false, false, Picture::None},
@@ -65,11 +65,11 @@ constexpr std::array<ControlSpec, 14> kControls{{
 }};
 // clang-format on
 
-constexpr SliderSpec kSlider{0, 5000, 300, 1, 10};
-constexpr TimerSpec kTimer{1, true};
-constexpr CreditsSpec kCredits{"Brondel 1.00 (C) 2026 The Brondel Team",
+constexpr SliderSettings kSlider{0, 5000, 300, 1, 10};
+constexpr TimerSettings kTimer{1, true};
+constexpr CreditsTexts kCredits{"Brondel 1.00 (C) 2026 The Brondel Team",
                                "https://brondel.example.org/"};
-constexpr VersionSpec kVersion{
+constexpr VersionInfo kVersion{
     "Brondel",        "The Brondel Team", "Brondel",
     "1.00",           "Brondel",          "Copyright (C) 2026 The Brondel Team",
     "Brondel is a name of The Brondel Team",
@@ -77,18 +77,18 @@ constexpr VersionSpec kVersion{
 
 }  // namespace
 
-const FormSpec& MainForm() { return kForm; }
-std::span<const ControlSpec> MainFormControls() { return kControls; }
+const FormLayout& MainForm() { return kForm; }
+std::span<const ControlLayout> MainFormControls() { return kControls; }
 
-const ControlSpec* FindControl(std::string_view name) {
-  for (const ControlSpec& control : kControls)
+const ControlLayout* FindControl(std::string_view name) {
+  for (const ControlLayout& control : kControls)
     if (control.name == name) return &control;
   return nullptr;
 }
 
-const SliderSpec& TimingSlider() { return kSlider; }
-const TimerSpec& PollingTimer() { return kTimer; }
-const CreditsSpec& Credits() { return kCredits; }
-const VersionSpec& Version() { return kVersion; }
+const SliderSettings& TimingSlider() { return kSlider; }
+const TimerSettings& PollingTimer() { return kTimer; }
+const CreditsTexts& Credits() { return kCredits; }
+const VersionInfo& Version() { return kVersion; }
 
 }  // namespace brondel

@@ -21,14 +21,14 @@ struct Box {
 
 enum class TextColor { Default, Rgb, SystemHighlight };
 
-struct ColorSpec {
+struct ColorStyle {
   TextColor kind = TextColor::Default;
   std::uint8_t red = 0;
   std::uint8_t green = 0;
   std::uint8_t blue = 0;
 };
 
-struct FontSpec {
+struct FontStyle {
   std::string_view family;  // empty: the toolkit's default font
   double points = 0;        // 0: the default size
   bool bold = false;
@@ -37,14 +37,14 @@ struct FontSpec {
 
 enum class Picture { None, ProgramIcon, GamePad };
 
-struct ControlSpec {
+struct ControlLayout {
   std::string_view name;
   ControlKind kind;
   std::string_view text;  // "&" marks the access key
   Box twips;
   Box pixels;             // at 96 dpi, 15 twips to the pixel
-  ColorSpec color;
-  FontSpec font;
+  ColorStyle color;
+  FontStyle font;
   int tabIndex;           // -1: takes no place in the tab order
   std::string_view tooltip;
   bool wordWrap;
@@ -52,7 +52,7 @@ struct ControlSpec {
   Picture picture;
 };
 
-struct FormSpec {
+struct FormLayout {
   std::string_view name;
   std::string_view title;
   Box clientTwips;
@@ -60,7 +60,7 @@ struct FormSpec {
   int dpi;  // the dpi the pixel boxes are given at
 };
 
-struct SliderSpec {
+struct SliderSettings {
   int minimum;
   int maximum;
   int value;
@@ -68,27 +68,27 @@ struct SliderSpec {
   int largeChange;  // a click beside the thumb
 };
 
-struct TimerSpec {
+struct TimerSettings {
   int intervalMs;
   bool enabled;
 };
 
 // The credits line and its box.
-struct CreditsSpec {
+struct CreditsTexts {
   std::string_view notice;
   std::string_view url;
 };
 
-const FormSpec& MainForm();
+const FormLayout& MainForm();
 // Every control in tab order, then the pictures and the timer.
-std::span<const ControlSpec> MainFormControls();
-const ControlSpec* FindControl(std::string_view name);
-const SliderSpec& TimingSlider();
-const TimerSpec& PollingTimer();
-const CreditsSpec& Credits();
+std::span<const ControlLayout> MainFormControls();
+const ControlLayout* FindControl(std::string_view name);
+const SliderSettings& TimingSlider();
+const TimerSettings& PollingTimer();
+const CreditsTexts& Credits();
 
 // The version resource of the program file.
-struct VersionSpec {
+struct VersionInfo {
   std::string_view comments;
   std::string_view companyName;
   std::string_view fileDescription;
@@ -100,7 +100,7 @@ struct VersionSpec {
   std::string_view productName;
   std::string_view productVersion;
 };
-const VersionSpec& Version();
+const VersionInfo& Version();
 
 // The title of the program's own message boxes.
 inline constexpr std::string_view kAppTitle = "Brondel";

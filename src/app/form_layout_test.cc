@@ -8,10 +8,10 @@ namespace brondel {
 namespace {
 
 TEST(FormLayoutTest, PixelBoxesAreTheTwipBoxesAt96Dpi) {
-  const FormSpec& form = MainForm();
+  const FormLayout& form = MainForm();
   EXPECT_EQ(form.clientPixels.width * 15, form.clientTwips.width);
   EXPECT_EQ(form.clientPixels.height, 181);
-  for (const ControlSpec& control : MainFormControls()) {
+  for (const ControlLayout& control : MainFormControls()) {
     const Box& t = control.twips;
     const Box& p = control.pixels;
     EXPECT_EQ(p.left, t.left / 15) << control.name;
@@ -23,7 +23,7 @@ TEST(FormLayoutTest, PixelBoxesAreTheTwipBoxesAt96Dpi) {
 
 TEST(FormLayoutTest, TabOrderStartsAtTheButtonAndHasNoGaps) {
   std::set<int> indices;
-  for (const ControlSpec& control : MainFormControls())
+  for (const ControlLayout& control : MainFormControls())
     if (control.tabIndex >= 0) indices.insert(control.tabIndex);
   EXPECT_EQ(indices.size(), 11u);
   EXPECT_EQ(*indices.rbegin(), 10);

@@ -214,7 +214,7 @@ TEST(BrondelE2E, StartButtonStartsTheProgramInTheToolsFolder) {
 
   // A mouse click on the button's middle.
   XClient& c = rig.Client();
-  const ControlSpec* button = FindControl("btnStart");
+  const ControlLayout* button = FindControl("btnStart");
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
@@ -240,7 +240,7 @@ TEST(BrondelE2E, CreditsLineShowsItsBoxThenOpensThePage) {
   ASSERT_TRUE(rig.StartBrondel());
 
   XClient& c = rig.Client();
-  const ControlSpec* credits = FindControl("lblCredits");
+  const ControlLayout* credits = FindControl("lblCredits");
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
@@ -278,19 +278,19 @@ TEST(BrondelE2E, WindowIsBuiltFromTheControlTable) {
   EXPECT_EQ(widgets[0], (std::vector<std::string>{"formBrondel", "240", "181",
                                                   "Brondel Player [Experimental]"}));
   EXPECT_EQ(widgets[1], (std::vector<std::string>{"focus", "btnStart"}));
-  for (const ControlSpec& spec : MainFormControls()) {
-    if (spec.kind == ControlKind::Timer) continue;
-    SCOPED_TRACE(std::string(spec.name));
-    const auto row = WidgetRow(rig, spec.name);
+  for (const ControlLayout& layout : MainFormControls()) {
+    if (layout.kind == ControlKind::Timer) continue;
+    SCOPED_TRACE(std::string(layout.name));
+    const auto row = WidgetRow(rig, layout.name);
     ASSERT_EQ(row.size(), 12u);
-    EXPECT_EQ(row[2], std::to_string(spec.pixels.left));
-    EXPECT_EQ(row[3], std::to_string(spec.pixels.top));
-    EXPECT_EQ(row[4], std::to_string(spec.pixels.width));
-    EXPECT_EQ(row[5], std::to_string(spec.pixels.height));
-    if (spec.kind != ControlKind::HScrollBar) {
-      EXPECT_EQ(row[6], spec.text);
+    EXPECT_EQ(row[2], std::to_string(layout.pixels.left));
+    EXPECT_EQ(row[3], std::to_string(layout.pixels.top));
+    EXPECT_EQ(row[4], std::to_string(layout.pixels.width));
+    EXPECT_EQ(row[5], std::to_string(layout.pixels.height));
+    if (layout.kind != ControlKind::HScrollBar) {
+      EXPECT_EQ(row[6], layout.text);
     }
-    EXPECT_EQ(row[7], spec.tooltip);
+    EXPECT_EQ(row[7], layout.tooltip);
   }
   const auto credits = WidgetRow(rig, "lblCredits");
   EXPECT_EQ(credits[8], "Arial");
@@ -321,9 +321,9 @@ TEST(BrondelE2E, WindowIsBuiltFromTheControlTable) {
   EXPECT_EQ(shot->height, 181);
   for (const char* name : {"Image1", "Image2"}) {
     SCOPED_TRACE(name);
-    const ControlSpec* spec = FindControl(name);
+    const ControlLayout* layout = FindControl(name);
     const QImage image(QString::fromLatin1(ASSETS_DIR) +
-                       (spec->picture == Picture::GamePad ? "/gamepad.png" : "/icon-32.png"));
+                       (layout->picture == Picture::GamePad ? "/gamepad.png" : "/icon-32.png"));
     ASSERT_FALSE(image.isNull());
     int compared = 0, same = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -332,7 +332,7 @@ TEST(BrondelE2E, WindowIsBuiltFromTheControlTable) {
         if (qAlpha(want) != 255) continue;
         ++compared;
         const unsigned long got =
-            XGetPixel(shot, spec->pixels.left + x, spec->pixels.top + y);
+            XGetPixel(shot, layout->pixels.left + x, layout->pixels.top + y);
         same += (got & 0xFFFFFF) == (want & 0xFFFFFF);
       }
     EXPECT_GT(compared, 100);

@@ -76,31 +76,31 @@ TEST_F(Win32FormTest, FixedToolWindowOfTheTablesSize) {
 }
 
 TEST_F(Win32FormTest, EveryControlWithItsTextAndBox) {
-  for (const ControlSpec& spec : MainFormControls()) {
-    if (spec.kind == ControlKind::Timer || spec.kind == ControlKind::Picture)
+  for (const ControlLayout& layout : MainFormControls()) {
+    if (layout.kind == ControlKind::Timer || layout.kind == ControlKind::Picture)
       continue;
-    SCOPED_TRACE(std::string(spec.name));
-    const char* className = spec.kind == ControlKind::PushButton ? "Button"
-                            : spec.kind == ControlKind::HScrollBar ? "ScrollBar"
+    SCOPED_TRACE(std::string(layout.name));
+    const char* className = layout.kind == ControlKind::PushButton ? "Button"
+                            : layout.kind == ControlKind::HScrollBar ? "ScrollBar"
                                                                    : "Static";
-    HWND control = Child(className, std::string(spec.text));
+    HWND control = Child(className, std::string(layout.text));
     ASSERT_NE(control, nullptr);
     RECT box{};
     GetWindowRect(control, &box);
     MapWindowPoints(nullptr, form_, reinterpret_cast<POINT*>(&box), 2);
-    EXPECT_EQ(box.left, Scale(spec.pixels.left));
-    EXPECT_EQ(box.top, Scale(spec.pixels.top));
-    EXPECT_EQ(box.bottom - box.top, Scale(spec.pixels.height));
+    EXPECT_EQ(box.left, Scale(layout.pixels.left));
+    EXPECT_EQ(box.top, Scale(layout.pixels.top));
+    EXPECT_EQ(box.bottom - box.top, Scale(layout.pixels.height));
     // A one-line label may grow to the right to keep its whole text.
-    if (spec.kind == ControlKind::Label && !spec.wordWrap)
-      EXPECT_GE(box.right - box.left, Scale(spec.pixels.width));
+    if (layout.kind == ControlKind::Label && !layout.wordWrap)
+      EXPECT_GE(box.right - box.left, Scale(layout.pixels.width));
     else
-      EXPECT_EQ(box.right - box.left, Scale(spec.pixels.width));
+      EXPECT_EQ(box.right - box.left, Scale(layout.pixels.width));
     const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
     EXPECT_EQ((style & WS_TABSTOP) != 0,
-              spec.kind == ControlKind::PushButton ||
-                  spec.kind == ControlKind::HScrollBar);
-    EXPECT_EQ((style & WS_BORDER) != 0, spec.border);
+              layout.kind == ControlKind::PushButton ||
+                  layout.kind == ControlKind::HScrollBar);
+    EXPECT_EQ((style & WS_BORDER) != 0, layout.border);
   }
 }
 
@@ -125,13 +125,13 @@ TEST_F(Win32FormTest, ColoursAndTheTransparentPicture) {
         if (GetPixel(screen, x, y) == colour) return true;
     return false;
   };
-  for (const ControlSpec& spec : MainFormControls()) {
-    if (spec.color.kind == TextColor::Default) continue;
+  for (const ControlLayout& layout : MainFormControls()) {
+    if (layout.color.kind == TextColor::Default) continue;
     const COLORREF colour =
-        spec.color.kind == TextColor::SystemHighlight
+        layout.color.kind == TextColor::SystemHighlight
             ? GetSysColor(COLOR_HIGHLIGHT)
-            : RGB(spec.color.red, spec.color.green, spec.color.blue);
-    EXPECT_TRUE(shows(spec.pixels, colour)) << spec.name;
+            : RGB(layout.color.red, layout.color.green, layout.color.blue);
+    EXPECT_TRUE(shows(layout.pixels, colour)) << layout.name;
   }
   const RECT pad = boxOnScreen(FindControl("Image2")->pixels);
   EXPECT_EQ(GetPixel(screen, pad.left, pad.bottom - 1), GetSysColor(COLOR_BTNFACE));
@@ -157,7 +157,7 @@ TEST_F(Win32FormTest, StartButtonHasTheFocus) {
 TEST_F(Win32FormTest, SliderStepsAndEnds) {
   HWND slider = Child("ScrollBar", "");
   ASSERT_NE(slider, nullptr);
-  const SliderSpec& range = TimingSlider();
+  const SliderSettings& range = TimingSlider();
   const auto scroll = [&](int code) {
     SendMessageA(form_, WM_HSCROLL, MAKEWPARAM(code, 0),
                  reinterpret_cast<LPARAM>(slider));

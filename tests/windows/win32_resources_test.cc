@@ -35,7 +35,7 @@ TEST(Win32Resources, VersionBlockMatchesTheControlTable) {
   std::vector<char> block(size);
   ASSERT_TRUE(GetFileVersionInfoA(module, 0, size, block.data()));
 
-  const VersionSpec& version = Version();
+  const VersionInfo& version = Version();
   const struct {
     const char* name;
     std::string_view expected;

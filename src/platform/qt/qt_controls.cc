@@ -16,7 +16,7 @@ QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void ApplyColor(QWidget* widget, const ColorSpec& color) {
+void ApplyColor(QWidget* widget, const ColorStyle& color) {
   if (color.kind == TextColor::Default) return;
   QPalette palette = widget->palette();
   const QColor text = color.kind == TextColor::SystemHighlight
@@ -26,33 +26,33 @@ void ApplyColor(QWidget* widget, const ColorSpec& color) {
   widget->setPalette(palette);
 }
 
-void ApplyFont(QWidget* widget, const FontSpec& spec) {
-  if (spec.family.empty() && spec.points == 0 && !spec.bold && !spec.underline)
+void ApplyFont(QWidget* widget, const FontStyle& style) {
+  if (style.family.empty() && style.points == 0 && !style.bold && !style.underline)
     return;
   QFont font = widget->font();
-  if (!spec.family.empty()) font.setFamily(Text(spec.family));
-  if (spec.points > 0) font.setPointSizeF(spec.points);
-  font.setBold(spec.bold);
-  font.setUnderline(spec.underline);
+  if (!style.family.empty()) font.setFamily(Text(style.family));
+  if (style.points > 0) font.setPointSizeF(style.points);
+  font.setBold(style.bold);
+  font.setUnderline(style.underline);
   widget->setFont(font);
 }
 
-QWidget* MakeLabel(const ControlSpec& spec, QWidget* parent) {
-  auto* label = new QLabel(Text(spec.text), parent);
+QWidget* MakeLabel(const ControlLayout& layout, QWidget* parent) {
+  auto* label = new QLabel(Text(layout.text), parent);
   // Plain text: the table's texts are shown as they stand, "&" included.
   label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(spec.wordWrap);
+  label->setWordWrap(layout.wordWrap);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  if (spec.border) {
+  if (layout.border) {
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
   }
   return label;
 }
 
-QWidget* MakePicture(const ControlSpec& spec, QWidget* parent) {
+QWidget* MakePicture(const ControlLayout& layout, QWidget* parent) {
   auto* picture = new QLabel(parent);
-  picture->setPixmap(QPixmap(spec.picture == Picture::GamePad
+  picture->setPixmap(QPixmap(layout.picture == Picture::GamePad
                                  ? QStringLiteral(":/brondel/gamepad.png")
                                  : QStringLiteral(":/brondel/icon-32.png")));
   picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -87,7 +87,7 @@ class TimingScrollBar : public QScrollBar {
 };
 
 QWidget* MakeSlider(QWidget* parent) {
-  const SliderSpec& slider = TimingSlider();
+  const SliderSettings& slider = TimingSlider();
   auto* bar = new TimingScrollBar(parent);
   bar->setRange(slider.minimum, slider.maximum);
   bar->setSingleStep(slider.smallChange);
@@ -100,30 +100,30 @@ QWidget* MakeSlider(QWidget* parent) {
 
 }  // namespace
 
-QWidget* MakeControl(const ControlSpec& spec, QWidget* parent) {
+QWidget* MakeControl(const ControlLayout& layout, QWidget* parent) {
   QWidget* widget = nullptr;
-  switch (spec.kind) {
+  switch (layout.kind) {
     case ControlKind::PushButton:
-      widget = new QPushButton(Text(spec.text), parent);
+      widget = new QPushButton(Text(layout.text), parent);
       widget->setFocusPolicy(Qt::StrongFocus);
       break;
     case ControlKind::Label:
-      widget = MakeLabel(spec, parent);
+      widget = MakeLabel(layout, parent);
       break;
     case ControlKind::HScrollBar:
       widget = MakeSlider(parent);
       break;
     case ControlKind::Picture:
     case ControlKind::Timer:
-      widget = MakePicture(spec, parent);
+      widget = MakePicture(layout, parent);
       break;
   }
-  widget->setObjectName(Text(spec.name));
-  widget->setGeometry(spec.pixels.left, spec.pixels.top, spec.pixels.width,
-                      spec.pixels.height);
-  ApplyColor(widget, spec.color);
-  ApplyFont(widget, spec.font);
-  if (!spec.tooltip.empty()) widget->setToolTip(Text(spec.tooltip));
+  widget->setObjectName(Text(layout.name));
+  widget->setGeometry(layout.pixels.left, layout.pixels.top, layout.pixels.width,
+                      layout.pixels.height);
+  ApplyColor(widget, layout.color);
+  ApplyFont(widget, layout.font);
+  if (!layout.tooltip.empty()) widget->setToolTip(Text(layout.tooltip));
   return widget;
 }
 

@@ -10,7 +10,7 @@ namespace brondel {
 
 // One control of the table as a Qt widget, placed and styled as the table
 // says, with its table name as objectName.
-QWidget* MakeControl(const ControlSpec& spec, QWidget* parent);
+QWidget* MakeControl(const ControlLayout& layout, QWidget* parent);
 
 // The program's icon in both sizes.
 QIcon ProgramIcon();

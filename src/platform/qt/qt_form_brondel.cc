@@ -18,7 +18,7 @@ QtFormBrondel::QtFormBrondel(const Platform& platform)
     : QWidget(nullptr,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowCloseButtonHint) {
-  const FormSpec& form = MainForm();
+  const FormLayout& form = MainForm();
   setObjectName(QString::fromUtf8(form.name.data(),
                                   static_cast<qsizetype>(form.name.size())));
   setWindowTitle(QString::fromUtf8(form.title.data(),
@@ -32,11 +32,11 @@ QtFormBrondel::QtFormBrondel(const Platform& platform)
 QtFormBrondel::~QtFormBrondel() = default;
 
 void QtFormBrondel::BuildControls() {
-  for (const ControlSpec& spec : MainFormControls()) {
-    if (spec.kind == ControlKind::Timer) {
+  for (const ControlLayout& layout : MainFormControls()) {
+    if (layout.kind == ControlKind::Timer) {
       timer1_ = new QTimer(this);
-      timer1_->setObjectName(QString::fromUtf8(spec.name.data(),
-                                               static_cast<qsizetype>(spec.name.size())));
+      timer1_->setObjectName(QString::fromUtf8(layout.name.data(),
+                                               static_cast<qsizetype>(layout.name.size())));
       // A coarse timer would fire every few ms at best; the dispatcher wants
       // its 1 ms ticks.
       timer1_->setTimerType(Qt::PreciseTimer);
@@ -44,8 +44,8 @@ void QtFormBrondel::BuildControls() {
       connect(timer1_, &QTimer::timeout, this, [this] { Tick(); });
       continue;
     }
-    QWidget* widget = MakeControl(spec, this);
-    controls_.emplace(std::string(spec.name), widget);
+    QWidget* widget = MakeControl(layout, this);
+    controls_.emplace(std::string(layout.name), widget);
   }
   btnStart_ = static_cast<QPushButton*>(controls_.at("btnStart"));
   lblCredits_ = static_cast<QLabel*>(controls_.at("lblCredits"));
@@ -60,9 +60,9 @@ void QtFormBrondel::BuildControls() {
   // Tab order by the table's tab index; only the button and the slider take
   // the focus, so the button has it when the window opens.
   QWidget* previous = nullptr;
-  for (const ControlSpec& spec : MainFormControls()) {
-    if (spec.tabIndex < 0) continue;
-    QWidget* widget = controls_.at(std::string(spec.name));
+  for (const ControlLayout& layout : MainFormControls()) {
+    if (layout.tabIndex < 0) continue;
+    QWidget* widget = controls_.at(std::string(layout.name));
     if (widget->focusPolicy() == Qt::NoFocus) continue;
     if (previous != nullptr) setTabOrder(previous, widget);
     previous = widget;

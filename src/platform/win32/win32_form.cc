@@ -57,7 +57,7 @@ bool Win32Form::Create(HINSTANCE instance) {
   windowClass.lpszClassName = kClassName;
   if (RegisterClassExA(&windowClass) == 0) return false;
 
-  const FormSpec& form = MainForm();
+  const FormLayout& form = MainForm();
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
   RECT frame{0, 0, Scale(form.clientPixels.width),

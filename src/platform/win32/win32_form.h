@@ -64,7 +64,7 @@ class Win32Form : public FormView {
 
  private:
   struct Control {
-    const ControlSpec* spec;
+    const ControlLayout* layout;
     HWND window;
   };
 

@@ -30,20 +30,20 @@ HFONT MakeFont(const char* face, double points, bool bold, bool underline,
   return CreateFontIndirectA(&font);
 }
 
-DWORD StyleOf(const ControlSpec& spec) {
+DWORD StyleOf(const ControlLayout& layout) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-  if (spec.tabIndex >= 0 && spec.kind != ControlKind::Label)
+  if (layout.tabIndex >= 0 && layout.kind != ControlKind::Label)
     style |= WS_TABSTOP;
-  switch (spec.kind) {
+  switch (layout.kind) {
     case ControlKind::PushButton:
       return style | BS_PUSHBUTTON;
     case ControlKind::HScrollBar:
       return style | SBS_HORZ;
     case ControlKind::Label:
-      style |= (spec.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX;
-      if (spec.border) style |= WS_BORDER;
+      style |= (layout.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX;
+      if (layout.border) style |= WS_BORDER;
       // Only a label with a click event or a tooltip needs the mouse.
-      if (!spec.tooltip.empty() || spec.name == "lblCredits")
+      if (!layout.tooltip.empty() || layout.name == "lblCredits")
         style |= SS_NOTIFY;
       return style;
     default:
@@ -65,7 +65,7 @@ int Win32Form::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
 void Win32Form::CreateFonts() {
   defaultFont_ = MakeFont(kDefaultFace, kDefaultPoints, false, false, dpi_);
-  const FontSpec& credits = FindControl("lblCredits")->font;
+  const FontStyle& credits = FindControl("lblCredits")->font;
   const std::string face(credits.family);
   creditsFont_ = MakeFont(face.c_str(), credits.points, credits.bold,
                           credits.underline, dpi_);
@@ -76,33 +76,33 @@ void Win32Form::CreateControls(HINSTANCE instance) {
   common.dwSize = sizeof common;
   common.dwICC = ICC_WIN95_CLASSES;
   InitCommonControlsEx(&common);
-  const auto specs = MainFormControls();
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const ControlSpec& spec = specs[i];
-    if (spec.kind == ControlKind::Timer) continue;
-    if (spec.kind == ControlKind::Picture) {
+  const auto layouts = MainFormControls();
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    const ControlLayout& layout = layouts[i];
+    if (layout.kind == ControlKind::Timer) continue;
+    if (layout.kind == ControlKind::Picture) {
       // Pictures are painted by the form itself (see PaintPictures).
-      controls_.push_back({&spec, nullptr});
+      controls_.push_back({&layout, nullptr});
       continue;
     }
-    const std::string text(spec.text);
-    const Box& box = spec.pixels;
+    const std::string text(layout.text);
+    const Box& box = layout.pixels;
     HWND control = CreateWindowExA(
-        0, ClassOf(spec.kind), text.c_str(), StyleOf(spec), Scale(box.left),
+        0, ClassOf(layout.kind), text.c_str(), StyleOf(layout), Scale(box.left),
         Scale(box.top), Scale(box.width), Scale(box.height), window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FIRST_CONTROL + i)),
         instance, nullptr);
-    controls_.push_back({&spec, control});
+    controls_.push_back({&layout, control});
     if (control == nullptr) continue;
-    HFONT font = spec.font.family.empty() ? defaultFont_ : creditsFont_;
+    HFONT font = layout.font.family.empty() ? defaultFont_ : creditsFont_;
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (spec.kind == ControlKind::Label && !spec.wordWrap)
+    if (layout.kind == ControlKind::Label && !layout.wordWrap)
       FitLabel(control, font, text);
-    if (!spec.tooltip.empty()) AddTooltip(control, std::string(spec.tooltip));
+    if (!layout.tooltip.empty()) AddTooltip(control, std::string(layout.tooltip));
   }
 
   if (HWND slider = ControlWindow("HScroll1")) {
-    const SliderSpec& range = TimingSlider();
+    const SliderSettings& range = TimingSlider();
     SetScrollRange(slider, SB_CTL, range.minimum, range.maximum, FALSE);
     SetScrollPos(slider, SB_CTL, range.value, TRUE);
   }
@@ -110,7 +110,7 @@ void Win32Form::CreateControls(HINSTANCE instance) {
   // label boxes overlap (Label4 reaches into Label6). Raise the labels in
   // table order so a later label is never hidden under an earlier one.
   for (const Control& control : controls_)
-    if (control.window != nullptr && control.spec->kind == ControlKind::Label)
+    if (control.window != nullptr && control.layout->kind == ControlKind::Label)
       SetWindowPos(control.window, HWND_TOP, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
@@ -167,11 +167,11 @@ void Win32Form::AddTooltip(HWND control, const std::string& text) {
 
 void Win32Form::PaintPictures(HDC dc) {
   for (const Control& control : controls_) {
-    if (control.spec->kind != ControlKind::Picture) continue;
-    HICON icon = control.spec->picture == Picture::GamePad ? gamePadPicture_
+    if (control.layout->kind != ControlKind::Picture) continue;
+    HICON icon = control.layout->picture == Picture::GamePad ? gamePadPicture_
                                                            : programPicture_;
     if (icon == nullptr) continue;
-    const Box& box = control.spec->pixels;
+    const Box& box = control.layout->pixels;
     // DrawIconEx keeps the icon's mask: the game pad's background stays
     // transparent over the form's colour.
     DrawIconEx(dc, Scale(box.left), Scale(box.top), icon, Scale(box.width),
@@ -182,7 +182,7 @@ void Win32Form::PaintPictures(HDC dc) {
 void Win32Form::OnScroll(WPARAM wParam) {
   HWND slider = ControlWindow("HScroll1");
   if (slider == nullptr) return;
-  const SliderSpec& range = TimingSlider();
+  const SliderSettings& range = TimingSlider();
   int value = sliderValue_;
   switch (LOWORD(wParam)) {
     case SB_LINELEFT: value -= range.smallChange; break;
@@ -215,10 +215,10 @@ LRESULT Win32Form::OnColorStatic(HDC dc, HWND control) {
   COLORREF color = GetSysColor(COLOR_BTNTEXT);
   for (const Control& entry : controls_) {
     if (entry.window != control) continue;
-    const ColorSpec& spec = entry.spec->color;
-    if (spec.kind == TextColor::Rgb)
-      color = RGB(spec.red, spec.green, spec.blue);
-    else if (spec.kind == TextColor::SystemHighlight)
+    const ColorStyle& style = entry.layout->color;
+    if (style.kind == TextColor::Rgb)
+      color = RGB(style.red, style.green, style.blue);
+    else if (style.kind == TextColor::SystemHighlight)
       color = GetSysColor(COLOR_HIGHLIGHT);
   }
   SetTextColor(dc, color);
@@ -228,7 +228,7 @@ LRESULT Win32Form::OnColorStatic(HDC dc, HWND control) {
 
 HWND Win32Form::ControlWindow(std::string_view name) const {
   for (const Control& control : controls_)
-    if (control.spec->name == name) return control.window;
+    if (control.layout->name == name) return control.window;
   return nullptr;
 }
 
