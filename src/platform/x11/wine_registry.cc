@@ -1,6 +1,5 @@
 #include "platform/x11/wine_registry.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,12 +8,6 @@
 namespace brondel {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // "Software\Foo" -> "software\wow6432node\foo"; "" for keys outside Software.
 std::string Wow64Name(const std::string& lowerKey) {
@@ -47,7 +40,7 @@ long WineRegistry::Open(std::uint32_t root, std::string_view keyName,
   text << file.rdbuf();
   const WineRegistryKeys keys = ParseWineRegistry(text.str());
 
-  std::string name = Lower(keyName);
+  std::string name = LowerAscii(keyName);
   while (name.starts_with("\\")) name.erase(0, 1);
   while (name.ends_with("\\")) name.pop_back();
   auto found = keys.end();
@@ -67,7 +60,7 @@ long WineRegistry::Query(RegistryKey key, std::string_view valueName,
   if (key == 0 || key > openKeys_.size() || !open_[key - 1])
     return kRegistryInvalidHandle;
   const auto& values = openKeys_[key - 1];
-  const auto found = values.find(Lower(valueName));
+  const auto found = values.find(LowerAscii(valueName));
   if (found == values.end()) return kRegistryFileNotFound;
   const std::string& bytes = found->second.bytes;
   const auto needed = static_cast<std::uint32_t>(bytes.size());

@@ -20,6 +20,10 @@ struct WineRegistryValue {
 using WineRegistryKeys =
     std::map<std::string, std::map<std::string, WineRegistryValue>>;
 
+// Key paths and value names compare without regard to ASCII case, so both
+// are kept in lower case.
+std::string LowerAscii(std::string_view text);
+
 // Reads the text of a Wine registry file ("WINE REGISTRY Version 2"). Lines
 // it cannot read are skipped; nothing in the file is ever run.
 WineRegistryKeys ParseWineRegistry(std::string_view text);

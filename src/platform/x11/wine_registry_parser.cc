@@ -6,13 +6,13 @@
 
 namespace brondel {
 
-namespace {
-
-std::string Lower(std::string_view text) {
+std::string LowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+
+namespace {
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
@@ -200,7 +200,7 @@ WineRegistryKeys ParseWineRegistry(std::string_view text) {
       std::size_t pos = 0;
       auto name = Unquote(quoted, pos);
       if (!name || pos != quoted.size()) continue;
-      current = &keys[Lower(*name)];
+      current = &keys[LowerAscii(*name)];
       continue;
     }
     if (current == nullptr) continue;
@@ -218,7 +218,7 @@ WineRegistryKeys ParseWineRegistry(std::string_view text) {
     if (pos >= line.size() || line[pos] != '=') continue;
     auto data = ParseData(std::string_view(line).substr(pos + 1));
     if (!data) continue;
-    (*current)[Lower(name)] = WineRegistryValue{*data};
+    (*current)[LowerAscii(name)] = WineRegistryValue{*data};
   }
   return keys;
 }
