@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/form_brondel.h"
@@ -51,6 +52,25 @@ struct RecordedEvent {
   bool hasDelay;
   double delay;
 };
+
+struct Timed {
+  double seconds;
+  double xCpuSeconds;  // what the X server used meanwhile
+};
+
+// Records into the slot of `functionKey` while `typing` runs on a thread of
+// its own; `typing` must end the recording with a function key.
+template <typename Typing>
+Timed RecordWhile(brondel::FormBrondel& form, std::int16_t functionKey,
+                  int xPid, Typing&& typing) {
+  const double xBefore = CpuSeconds(xPid);
+  const std::int64_t start = NowMicros();
+  std::thread typist(std::forward<Typing>(typing));
+  form.State().CurrentKey = functionKey;
+  form.RecordKeys();
+  typist.join();
+  return {static_cast<double>(NowMicros() - start) / 1e6, CpuSeconds(xPid) - xBefore};
+}
 
 std::vector<RecordedEvent> Parse(const std::string& slot) {
   brondel::MacroReader reader(slot, 1, 2);
@@ -101,23 +121,20 @@ int RunFidelity(Report& report, int events) {
   const std::vector<ScriptEvent> script = HumanScript(events, 7);
   std::vector<std::int64_t> injectedAt(script.size());
   const int xPid = FindPid("Xvfb");
-  const double xCpuBefore = CpuSeconds(xPid);
-  const std::int64_t recordStart = NowMicros();
-  std::thread typist([&] {
+  const Timed recording = RecordWhile(form, 116, xPid, [&] {
     const std::int64_t start = NowMicros() + 300000;
     for (std::size_t i = 0; i < script.size(); ++i) {
       SleepUntilMicros(start + static_cast<std::int64_t>(script[i].atMs * 1000));
       injectedAt[i] = driver.Key(script[i].keysym, script[i].press);
     }
     SleepUntilMicros(NowMicros() + 200000);
+    // Held a moment: a press and release that arrive together would fold
+    // into one read that shows the key up.
     driver.Key(XK_F5, true);
+    SleepUntilMicros(NowMicros() + 30000);
     driver.Key(XK_F5, false);
   });
-  form.State().CurrentKey = 116;
-  form.RecordKeys();
-  typist.join();
-  const double recordSeconds = static_cast<double>(NowMicros() - recordStart) / 1e6;
-  const double xCpuPerSecond = (CpuSeconds(xPid) - xCpuBefore) / recordSeconds;
+  const double xCpuPerSecond = recording.xCpuSeconds / recording.seconds;
 
   const std::vector<RecordedEvent> recorded = Parse(form.State().Macros[4]);
   std::vector<bool> used(script.size(), false);
@@ -177,19 +194,17 @@ int RunFidelity(Report& report, int events) {
   // --- device reads: a recording with nothing typed, ended after 5 s by
   // another function key (its own is latched when the recording starts) ---
   keyboard.reads = 0;
-  const double xBefore = CpuSeconds(xPid);
-  const std::int64_t idleStart = NowMicros();
-  std::thread ender([&] {
+  const Timed idle = RecordWhile(form, 117, xPid, [&] {
     SleepUntilMicros(NowMicros() + 5000000);
+    // Held a moment: a press and release that arrive together would fold
+    // into one read that shows the key up.
     driver.Key(XK_F7, true);
+    SleepUntilMicros(NowMicros() + 30000);
     driver.Key(XK_F7, false);
   });
-  form.State().CurrentKey = 117;
-  form.RecordKeys();
-  ender.join();
-  const double seconds = static_cast<double>(NowMicros() - idleStart) / 1e6;
+  const double seconds = idle.seconds;
   const double readsPerSecond = static_cast<double>(keyboard.reads) / seconds;
-  const double xPerSecond = (CpuSeconds(xPid) - xBefore) / seconds;
+  const double xPerSecond = idle.xCpuSeconds / seconds;
   report.Row("device reads per second in a recording's loop", Single(readsPerSecond));
   // /proc counts CPU time in 10 ms steps: below that, give the bound.
   const double xSeconds = std::max(xPerSecond * seconds, 0.01);
