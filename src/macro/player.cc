@@ -19,9 +19,9 @@ namespace {
 
 enum class Wait { Done, Abort };
 
-// When each key's last press and release started in this playback, so that
-// every played key stays down, and then up, for at least the minimum key
-// time: a game that samples its keyboard once per frame would miss a key
+// When each key's last press and release went out in this playback, so
+// that every played key stays down, and then up, for at least the minimum
+// key time: a game that samples its keyboard once per frame would miss a key
 // held for less than a frame.
 class KeyTimes {
  public:
@@ -29,26 +29,29 @@ class KeyTimes {
 
   bool Active() const { return min_ > 0; }
 
-  // Waits, as long as the key's last opposite event asks, for an event of
-  // `key` to start, watching right Shift as any wait does; then notes the
-  // tick read last, just before the event's first injection.
-  Wait Start(MacroContext& context, std::uint8_t key, bool release) {
+  // Waits until an event of `key` may start: the minimum key time after
+  // the key's last opposite event went out. Right Shift is watched as in
+  // any wait.
+  Wait Before(MacroContext& context, std::uint8_t key, bool release) {
     if (!Active()) return Wait::Done;
-    Entry& entry = entries_[key];
-    const Since& opposite = release ? entry.press : entry.release;
-    std::uint32_t now = context.clock.Now();
-    if (opposite.seen) {
-      const std::uint32_t bound =
-          opposite.tick + static_cast<std::uint32_t>(min_);
-      // Signed differences: the counter may pass 2^31 or 2^32 meanwhile.
-      while (static_cast<std::int32_t>(now - bound) < 0) {
-        if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
-        now = context.clock.Now();
-      }
-    }
-    Since& own = release ? entry.release : entry.press;
-    own = {true, now};
+    const Since& opposite = release ? entries_[key].press : entries_[key].release;
+    if (!opposite.seen) return Wait::Done;
+    const std::uint32_t bound = opposite.tick + static_cast<std::uint32_t>(min_);
+    // Signed differences: the counter may pass 2^31 or 2^32 meanwhile.
+    while (static_cast<std::int32_t>(context.clock.Now() - bound) < 0)
+      if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
     return Wait::Done;
+  }
+
+  // Notes when an event of `key` went out: the tick read once the system
+  // has taken it. NOTE: a busy X server may take, and stamp, a press some
+  // milliseconds after it was sent; counting from the send would then give
+  // the game a shorter hold than the minimum.
+  void After(MacroContext& context, std::uint8_t key, bool release) {
+    if (!Active()) return;
+    context.injector.WaitDelivered();
+    Since& own = release ? entries_[key].release : entries_[key].press;
+    own = {true, context.clock.Now()};
   }
 
  private:
@@ -89,7 +92,7 @@ class HeldKeys {
       held_[key] = false;
       if (times != nullptr) {
         try {
-          if (times->Start(context, key, true) == Wait::Abort) times = nullptr;
+          if (times->Before(context, key, true) == Wait::Abort) times = nullptr;
         } catch (...) {
           if (!first) first = std::current_exception();
           times = nullptr;
@@ -150,16 +153,18 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
       case MacroElement::Kind::End:
         return Wait::Done;
       case MacroElement::Kind::Press:
-        if (times.Start(context, element.key, false) == Wait::Abort)
+        if (times.Before(context, element.key, false) == Wait::Abort)
           return Wait::Abort;
         held.Add(element.key);
         SendKeyEvent(context.injector, element.key, false);
+        times.After(context, element.key, false);
         break;
       case MacroElement::Kind::Release:
-        if (times.Start(context, element.key, true) == Wait::Abort)
+        if (times.Before(context, element.key, true) == Wait::Abort)
           return Wait::Abort;
         SendKeyEvent(context.injector, element.key, true);
         held.Remove(element.key);
+        times.After(context, element.key, true);
         break;
       case MacroElement::Kind::Delay: {
         const std::uint32_t t0 = context.clock.Now();

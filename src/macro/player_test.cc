@@ -317,6 +317,15 @@ TEST_F(MinKeyTimeTest, RightShiftDuringABoundWaitReleasesAtOnce) {
         << c.name;
 }
 
+TEST_F(MinKeyTimeTest, CountsFromWhenTheSystemTookTheEvent) {
+  // A busy X server takes each event 5 ms after it was sent: the release
+  // still comes 40 ms after the server took the press.
+  rig.form.State().MinKeyTime = 40;
+  rig.fake.injector.deliveryMicros = 5000;
+  Play("\x01" "A\x02" "A|300|\x01" "A");
+  EXPECT_EQ(Timeline(Sent()), "+A@0 -A@45 +A@90 -A@135");
+}
+
 TEST_F(MinKeyTimeTest, AnErrorInABoundWaitReleasesAtOnce) {
   rig.form.State().MinKeyTime = 40;
   rig.fake.keyboard.readFails = [](std::uint64_t number) { return number > 100; };
@@ -410,6 +419,7 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
         r->fake.keyboard.readCostMicros = 250;
         r->fake.view.slider = adjust;
         r->form.State().MinKeyTime = 0;
+        r->fake.injector.deliveryMicros = 3000;  // would show in the clock
         r->Slot(116) = slot;
         if (shiftAt >= 0) r->fake.keyboard.Hold(kScanRightShift, shiftAt, shiftAt + 5);
       }
@@ -434,6 +444,7 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
       EXPECT_EQ(played.fake.injector.events, reference.fake.injector.events) << label;
       EXPECT_EQ(played.fake.keyboard.reads, reference.fake.keyboard.reads) << label;
       EXPECT_EQ(played.fake.clock.micros, reference.fake.clock.micros) << label;
+      EXPECT_EQ(played.fake.injector.deliveredWaits, 0) << label;
     }
   }
   EXPECT_GT(seeds, 0) << "no playback seeds in " << BRONDEL_FUZZ_CORPUS_DIR;
