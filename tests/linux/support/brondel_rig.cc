@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,13 +50,20 @@ std::map<std::string, std::string> BrondelRig::Env() const {
   return env;
 }
 
+std::string BrondelRig::Binary() {
+  // NOTE: BRONDEL_TEST_BINARY runs the tests against another build, e.g.
+  // an older one, to see a test fail before its fix.
+  const char* other = std::getenv("BRONDEL_TEST_BINARY");
+  return other != nullptr && *other != '\0' ? other : BRONDEL_BINARY;
+}
+
 bool BrondelRig::StartBrondel(const std::string& binary, const std::string& workingDir) {
   ChildProcess::Options options;
   options.env = Env();
   options.workingDir = workingDir;
   options.stdoutPath = tempDir_ + "/brondel.out";
   processes_.push_back(std::make_unique<ChildProcess>(
-      std::vector<std::string>{binary.empty() ? BRONDEL_BINARY : binary}, options));
+      std::vector<std::string>{binary.empty() ? Binary() : binary}, options));
   const bool shown = XClient::WaitUntil(
       [&] {
         brondelWindow_ = client_->FindWindow(kBrondelTitle);

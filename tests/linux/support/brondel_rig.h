@@ -27,6 +27,8 @@ class BrondelRig {
   BrondelRig();
   ~BrondelRig();
 
+  // The program under test: the built one, or $BRONDEL_TEST_BINARY.
+  static std::string Binary();
   // Extra environment for the program, set before it starts.
   void SetEnv(const std::string& key, const std::string& value) { extraEnv_[key] = value; }
   // Starts a copy of the program (`binary`, default the built one) in
