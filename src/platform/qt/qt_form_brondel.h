@@ -27,6 +27,8 @@ class QtFormBrondel : public QWidget, public FormView {
   // Runs Form_Load; false when another copy runs.
   bool Load();
 
+  FormBrondel& Logic() { return *logic_; }
+
   // Lets the polling timer rest while `keyDownOrPending` says nothing is
   // held and nothing has arrived, and wakes it when `eventFd` turns
   // readable. A tick then could only find every key up, which changes
