@@ -28,6 +28,8 @@ class QtFormBrondel : public QWidget, public FormView {
   // Runs Form_Load; false when another copy runs.
   bool Load();
 
+  FormBrondel& Logic() { return *logic_; }
+
   // Lets the polling timer rest after a tick that TimerRest allows, while
   // `keyDownOrPending` says nothing is held and nothing has arrived since,
   // and wakes it when `eventFd` turns readable. A tick then could only find

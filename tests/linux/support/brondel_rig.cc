@@ -57,13 +57,18 @@ std::string BrondelRig::Binary() {
   return other != nullptr && *other != '\0' ? other : BRONDEL_BINARY;
 }
 
+std::vector<std::string> BrondelRig::Argv(const std::string& binary) const {
+  std::vector<std::string> argv{binary.empty() ? Binary() : binary};
+  argv.insert(argv.end(), args_.begin(), args_.end());
+  return argv;
+}
+
 bool BrondelRig::StartBrondel(const std::string& binary, const std::string& workingDir) {
   ChildProcess::Options options;
   options.env = Env();
   options.workingDir = workingDir;
   options.stdoutPath = tempDir_ + "/brondel.out";
-  processes_.push_back(std::make_unique<ChildProcess>(
-      std::vector<std::string>{binary.empty() ? Binary() : binary}, options));
+  processes_.push_back(std::make_unique<ChildProcess>(Argv(binary), options));
   const bool shown = XClient::WaitUntil(
       [&] {
         brondelWindow_ = client_->FindWindow(kBrondelTitle);
@@ -78,7 +83,7 @@ int BrondelRig::RunSecondBrondel(int timeoutMs) {
   ChildProcess::Options options;
   options.env = Env();
   options.env["BRONDEL_WIDGET_DUMP"] = tempDir_ + "/second-widgets.txt";
-  ChildProcess second({BRONDEL_BINARY}, options);
+  ChildProcess second(Argv(""), options);
   const auto status = second.WaitFor(timeoutMs);
   return status ? *status : -1;
 }
