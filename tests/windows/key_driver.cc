@@ -15,6 +15,7 @@
 //   dismiss:<title>:<ms>    wait for a message box titled <title>, print
 //                           "box <text>" and close it with OK
 //   close:<title>           ask the window to close
+//   scrollleft:<title>      move the window's scroll bar to its minimum
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -112,6 +113,10 @@ void Run(const std::string& command, const std::string& arg) {
     // NOTE: posting the OK command, not pressing Return: an injected Return
     // whose release goes astray leaves the key down for the next test.
     PostMessageA(box, WM_COMMAND, IDOK, 0);
+  } else if (command == "scrollleft") {
+    HWND form = FindWindowA(nullptr, arg.c_str());
+    SendMessageA(form, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0),
+                 reinterpret_cast<LPARAM>(FindWindowExA(form, nullptr, "ScrollBar", nullptr)));
   } else if (command == "close") {
     PostMessageA(FindWindowA(nullptr, arg.c_str()), WM_CLOSE, 0, 0);
   } else {
