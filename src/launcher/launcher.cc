@@ -108,14 +108,13 @@ void SendRestoreKeys(KeyInjector& injector) {
 }
 
 void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
-                   KeyInjector& injector, ProgramStarter& programs) {
+                   ProgramStarter& programs) {
   NativeWindow window = 0;
   SkipOnError([&] { window = windows.FindTopLevel(kEmulatorTitle); });
   if (window != 0) {
-    // By title again, not by the handle found, as the restore keys go to
-    // whatever window is active once this returns.
-    SkipOnError([&] { windows.ActivateByTitle(kEmulatorTitle); });
-    SkipOnError([&] { SendRestoreKeys(injector); });
+    // By title again, not by the handle found: how a window comes back is
+    // the system's business (on Windows, keys to whatever window is active).
+    SkipOnError([&] { windows.RestoreByTitle(kEmulatorTitle); });
     return;
   }
   if (emulatorPath.empty()) return;

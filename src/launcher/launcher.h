@@ -36,10 +36,11 @@ std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
 // Brings the running emulator's window back, or starts `emulatorPath` when
 // no emulator window exists. Every failing step is skipped; never throws.
 void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
-                   KeyInjector& injector, ProgramStarter& programs);
+                   ProgramStarter& programs);
 
-// Alt+Space, then R: the active window's window menu, item Restore. Alt and
-// Space are let go even when a later event fails.
+// Alt+Space, then R: the active window's window menu, item Restore, which is
+// how a Windows window finder restores a window. Alt and Space are let go
+// even when a later event fails.
 void SendRestoreKeys(KeyInjector& injector);
 
 // `path` as one command-line argument by the Windows rules: in quotes, with

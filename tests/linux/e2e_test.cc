@@ -172,14 +172,48 @@ TEST(BrondelE2E, SecondCopyEndsAtOnceAndLeavesScrollLockAlone) {
       << "the second copy showed a window";
 }
 
-TEST(BrondelE2E, StartButtonRestoresTheRunningEmulator) {
-  BrondelRig rig;
+// The start button, on a bare server and under a window manager: what
+// brings a window back differs between the two.
+class StartButtonE2E : public ::testing::TestWithParam<testing::Desktop> {
+ protected:
+  // A mouse click on the button's middle.
+  static void ClickStart(BrondelRig& rig) {
+    XClient& c = rig.Client();
+    const ControlLayout* button = FindControl("btnStart");
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
+                          button->pixels.left + button->pixels.width / 2,
+                          button->pixels.top + button->pixels.height / 2, &x, &y,
+                          &child);
+    XTestFakeMotionEvent(c.Get(), -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(c.Get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(c.Get(), 1, False, 50);
+    XFlush(c.Get());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StartButtonE2E,
+                         ::testing::Values(testing::Desktop::Bare,
+                                           testing::Desktop::Openbox),
+                         [](const auto& desktop) {
+                           return std::string(testing::DesktopName(desktop.param));
+                         });
+
+TEST_P(StartButtonE2E, RestoresTheRunningEmulatorWithoutStrayKeys) {
+  BrondelRig rig(GetParam());
   ASSERT_TRUE(rig.StartBrondel());
   ASSERT_TRUE(rig.StartStandIn());
   XClient& c = rig.Client();
-  XUnmapWindow(c.Get(), rig.StandInWindow());  // withdrawn, as if minimized
-  XSync(c.Get(), False);
-  ASSERT_FALSE(c.Viewable(rig.StandInWindow()));
+  Display* display = c.Get();
+  if (GetParam() == testing::Desktop::Openbox) {
+    XIconifyWindow(display, rig.StandInWindow(), DefaultScreen(display));
+  } else {
+    XUnmapWindow(display, rig.StandInWindow());  // withdrawn: nobody to iconify it
+  }
+  XSync(display, False);
+  ASSERT_TRUE(XClient::WaitUntil([&] { return !c.Viewable(rig.StandInWindow()); }, 5000));
+  const std::size_t before = rig.StandInLog().size();
 
   rig.FocusBrondel();
   c.Down("Alt_L");
@@ -191,19 +225,32 @@ TEST(BrondelE2E, StartButtonRestoresTheRunningEmulator) {
                c.FocusWindow() == rig.StandInWindow();
       },
       5000));
-  // The restore keys reach it: Alt+Space, then R.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Only the user's own Alt may come up in the restored window: nothing was
+  // pressed in it (Alt+Space opens a window manager's window menu).
+  const std::vector<LoggedKey> log = rig.StandInLog();
+  for (std::size_t i = before; i < log.size(); ++i)
+    EXPECT_FALSE(log[i].press) << "the emulator got a press of " << log[i].keysym;
+  // No menu holds the keyboard: the user's next keys reach the emulator.
+  const int grab = XGrabKeyboard(display, DefaultRootWindow(display), False,
+                                 GrabModeAsync, GrabModeAsync, CurrentTime);
+  EXPECT_EQ(grab, GrabSuccess) << "something holds the keyboard (a window menu?)";
+  if (grab == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+  XSync(display, False);
+  c.Tap("d");
   EXPECT_TRUE(XClient::WaitUntil(
       [&] {
         for (const LoggedKey& key : rig.StandInLog())
-          if (key.keysym == "r" && !key.press) return true;
+          if (key.keysym == "d" && !key.press) return true;
         return false;
       },
-      3000));
+      3000))
+      << "the next key did not reach the emulator";
   EXPECT_EQ(c.KeysDown(), 0);
 }
 
-TEST(BrondelE2E, StartButtonStartsTheProgramInTheToolsFolder) {
-  BrondelRig rig;
+TEST_P(StartButtonE2E, StartsTheProgramInTheToolsFolder) {
+  BrondelRig rig(GetParam());
   const std::string folder = rig.TempDir() + "/tool";
   std::filesystem::create_directory(folder);
   std::filesystem::copy_file(BRONDEL_BINARY, folder + "/brondel");
@@ -212,18 +259,7 @@ TEST(BrondelE2E, StartButtonStartsTheProgramInTheToolsFolder) {
   chmod(fake.c_str(), 0755);
   ASSERT_TRUE(rig.StartBrondel(folder + "/brondel", rig.TempDir()));
 
-  // A mouse click on the button's middle.
-  XClient& c = rig.Client();
-  const ControlLayout* button = FindControl("btnStart");
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
-                        button->pixels.left + button->pixels.width / 2,
-                        button->pixels.top + button->pixels.height / 2, &x, &y, &child);
-  XTestFakeMotionEvent(c.Get(), -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(c.Get(), 1, True, CurrentTime);
-  XTestFakeButtonEvent(c.Get(), 1, False, 50);
-  XFlush(c.Get());
+  ClickStart(rig);
   EXPECT_TRUE(XClient::WaitUntil(
       [&] { return std::filesystem::exists(folder + "/started.txt"); }, 5000));
 }

@@ -139,6 +139,12 @@ void FakeWindows::ActivateByTitle(std::string_view title) {
   if (!byTitle.contains(title)) throw SystemError("no such window");
 }
 
+void FakeWindows::RestoreByTitle(std::string_view title) {
+  system_.Call("restore " + std::string(title));
+  if (!byTitle.contains(title)) throw SystemError("no such window");
+  restored.emplace_back(title);
+}
+
 void FakePrograms::Start(std::string_view commandLine, int windowStyle) {
   system_.Call("start " + std::string(commandLine) + " style=" +
                std::to_string(windowStyle));

@@ -162,7 +162,9 @@ class FakeWindows : public WindowFinder {
   explicit FakeWindows(FakeSystem& system) : system_(system) {}
   NativeWindow FindTopLevel(std::string_view title) override;
   void ActivateByTitle(std::string_view title) override;
+  void RestoreByTitle(std::string_view title) override;
   std::map<std::string, NativeWindow, std::less<>> byTitle;
+  std::vector<std::string> restored;  // titles, in order
 
  private:
   FakeSystem& system_;
