@@ -86,7 +86,7 @@ void FormBrondel::PlayKeys(std::int16_t triggerKey) {
 
 void FormBrondel::StartEmulator() {
   brondel::StartEmulator(state_.EmulatorPath, platform_.windows,
-                         platform_.programs);
+                         platform_.programs, platform_.dialogs);
 }
 
 std::string FormBrondel::GetRegistryString(std::uint32_t root,

@@ -1,6 +1,7 @@
 #include "launcher/launcher.h"
 
 #include <array>
+#include <exception>
 
 #include "app/form_layout.h"
 #include "platform/skip_on_error.h"
@@ -108,7 +109,7 @@ void SendRestoreKeys(KeyInjector& injector) {
 }
 
 void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
-                   ProgramStarter& programs) {
+                   ProgramStarter& programs, MessageDialog& dialogs) {
   NativeWindow window = 0;
   SkipOnError([&] { window = windows.FindTopLevel(kEmulatorTitle); });
   if (window != 0) {
@@ -118,7 +119,13 @@ void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
     return;
   }
   if (emulatorPath.empty()) return;
-  SkipOnError([&] { programs.Start(emulatorPath, kShowNormalFocus); });
+  try {
+    programs.Start(emulatorPath, kShowNormalFocus);
+  } catch (const std::exception& error) {
+    SkipOnError([&] { dialogs.Show(error.what(), kMessageExclamation, kAppTitle); });
+  } catch (...) {
+    // Nothing to tell the user.
+  }
 }
 
 }  // namespace brondel

@@ -34,9 +34,11 @@ std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
                               std::string_view valueName);
 
 // Brings the running emulator's window back, or starts `emulatorPath` when
-// no emulator window exists. Every failing step is skipped; never throws.
+// no emulator window exists. A start that fails is shown in a message box
+// (the user pressed a button and must not be left thinking it worked);
+// every other failing step is skipped. Never throws.
 void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
-                   ProgramStarter& programs);
+                   ProgramStarter& programs, MessageDialog& dialogs);
 
 // Alt+Space, then R: the active window's window menu, item Restore, which is
 // how a Windows window finder restores a window. Alt and Space are let go

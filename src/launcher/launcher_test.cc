@@ -108,7 +108,7 @@ TEST(QuoteArgumentTest, WindowsRules) {
 class StartEmulatorTest : public ::testing::Test {
  protected:
   void Start(const std::string& path) {
-    StartEmulator(path, fake.windows, fake.programs);
+    StartEmulator(path, fake.windows, fake.programs, fake.dialogs);
   }
   FakePlatform fake;
 };
@@ -156,8 +156,15 @@ TEST_F(StartEmulatorTest, EveryStepFailingIsSkipped) {
   EXPECT_TRUE(fake.programs.started.empty());
 
   FakePlatform broken;
-  broken.system.alwaysFail = {"find-window", "start x style=1"};
-  EXPECT_NO_THROW(StartEmulator("x", broken.windows, broken.programs));
+  broken.system.alwaysFail = {"find-window", "start x style=1", "dialog start x style=1 failed"};
+  EXPECT_NO_THROW(StartEmulator("x", broken.windows, broken.programs, broken.dialogs));
+}
+
+TEST_F(StartEmulatorTest, AFailedStartIsShown) {
+  fake.system.alwaysFail = {"start x style=1"};
+  Start("x");
+  EXPECT_EQ(fake.dialogs.shown,
+            (std::vector<ShownMessage>{{"start x style=1 failed", 48, "Brondel"}}));
 }
 
 TEST_F(StartEmulatorTest, RestoreKeysNeverLeaveAltOrSpaceDown) {

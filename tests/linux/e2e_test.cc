@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "platform/x11/x11_window_finder.h"
 #include "support/brondel_rig.h"
 
 namespace brondel {
@@ -262,6 +263,85 @@ TEST_P(StartButtonE2E, StartsTheProgramInTheToolsFolder) {
   ClickStart(rig);
   EXPECT_TRUE(XClient::WaitUntil(
       [&] { return std::filesystem::exists(folder + "/started.txt"); }, 5000));
+}
+
+TEST_P(StartButtonE2E, StartsTheRegistrysUnquotedPathOrSaysWhyNot) {
+  BrondelRig rig(GetParam());
+  // A Wine prefix whose registry names the emulator without quotes, as
+  // installers write it, and a wine that notes what it was asked to run.
+  const std::string prefix = rig.TempDir() + "/prefix";
+  std::filesystem::create_directories(prefix + "/drive_c");
+  std::filesystem::create_directories(prefix + "/dosdevices");
+  std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+  std::ofstream(prefix + "/system.reg")
+      << "WINE REGISTRY Version 2\n\n#arch=win32\n\n"
+         "[Software\\\\Connectix\\\\Connectix Virtual Game Station\\\\General] 1\n"
+         "\"Location\"=\"C:\\\\Program Files\\\\VGS\\\\vgs.exe\"\n";
+  const std::string bin = rig.TempDir() + "/bin";
+  std::filesystem::create_directory(bin);
+  std::ofstream(bin + "/wine")
+      << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/wine.txt\"\n";
+  chmod((bin + "/wine").c_str(), 0755);
+  rig.SetEnv("WINEPREFIX", prefix);
+  rig.SetEnv("PATH", bin + ":" + std::getenv("PATH"));
+  ASSERT_TRUE(rig.StartBrondel());
+  XClient& c = rig.Client();
+
+  // Nothing installed there yet: a box says so, and nothing is run. The
+  // focus is elsewhere, as when the click is the one that activates the
+  // window: the box then has no window to belong to.
+  XSetInputFocus(c.Get(), None, RevertToNone, CurrentTime);
+  XSync(c.Get(), False);
+  XClient::WaitUntil([] { return false; }, 300);
+  ClickStart(rig);
+  // Qt keeps an unmapped window of that title too: look for a shown one,
+  // at the top or inside a window manager's frame.
+  const auto boxShown = [&] {
+    Window root = 0, parent = 0;
+    Window* frames = nullptr;
+    unsigned count = 0;
+    bool shown = false;
+    XQueryTree(c.Get(), DefaultRootWindow(c.Get()), &root, &parent, &frames, &count);
+    for (unsigned i = 0; i < count && !shown; ++i) {
+      Window* children = nullptr;
+      unsigned childCount = 0;
+      XQueryTree(c.Get(), frames[i], &root, &parent, &children, &childCount);
+      for (unsigned j = 0; j <= childCount && !shown; ++j) {
+        const Window window = j < childCount ? children[j] : frames[i];
+        bool titled = false;
+        shown = X11WindowTitle(c.Get(), window, titled) == kAppTitle && titled &&
+                c.Viewable(window);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (frames != nullptr) XFree(frames);
+    return shown;
+  };
+  EXPECT_TRUE(XClient::WaitUntil(boxShown, 5000)) << "a start that failed looked like one that worked";
+  XClient::WaitUntil([] { return false; }, 300);
+  EXPECT_FALSE(std::filesystem::exists(bin + "/wine.txt"));
+  c.Tap("Return");
+  EXPECT_TRUE(XClient::WaitUntil([&] { return !boxShown(); }, 5000));
+  XClient::WaitUntil([] { return false; }, 300);  // the box's loop winds down
+  ASSERT_NE(c.FindWindow(std::string(MainForm().title)), 0u)
+      << "closing the box ended the program";
+  rig.FocusBrondel();
+
+  // Installed, with a stray C:\Program beside it: the full name is run.
+  std::ofstream(prefix + "/drive_c/Program") << "MZ";
+  std::filesystem::create_directories(prefix + "/drive_c/Program Files/VGS");
+  std::ofstream(prefix + "/drive_c/Program Files/VGS/VGS.EXE") << "MZ";
+  c.Down("Alt_L");
+  c.Tap("s");
+  c.Up("Alt_L");
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] { return std::filesystem::exists(bin + "/wine.txt"); }, 5000));
+  XClient::WaitUntil([] { return false; }, 200);
+  std::ifstream args(bin + "/wine.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(args, line);) lines.push_back(line);
+  EXPECT_EQ(lines, std::vector<std::string>{"C:\\Program Files\\VGS\\vgs.exe"});
+  EXPECT_FALSE(boxShown());
 }
 
 TEST(BrondelE2E, CreditsLineShowsItsBoxThenOpensThePage) {

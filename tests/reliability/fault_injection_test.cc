@@ -215,7 +215,8 @@ TEST(FaultInjection, StartButton) {
       EXPECT_EQ(rig.fake.programs.started,
                 starts && !startFailed ? std::vector<std::string>{command}
                                        : std::vector<std::string>{});
-      EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+      // Only a start that failed is told.
+      EXPECT_EQ(rig.fake.dialogs.shown.size(), startFailed ? 1u : 0u);
     };
     EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 2);
   }
