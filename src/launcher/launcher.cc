@@ -54,7 +54,7 @@ std::string FindEmulatorInProgramFolder(FileFinder& files) {
   if (name.empty()) return {};
   // By its full path: a bare name would be looked for from whatever folder
   // the program was started in.
-  return QuoteArgument(files.JoinPath(folder, name));
+  return files.JoinPath(folder, name);
 }
 
 std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
@@ -108,8 +108,9 @@ void SendRestoreKeys(KeyInjector& injector) {
   }
 }
 
-void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
-                   ProgramStarter& programs, MessageDialog& dialogs) {
+void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
+                   WindowFinder& windows, ProgramStarter& programs,
+                   MessageDialog& dialogs) {
   NativeWindow window = 0;
   SkipOnError([&] { window = windows.FindTopLevel(kEmulatorTitle); });
   if (window != 0) {
@@ -120,7 +121,11 @@ void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
   }
   if (emulatorPath.empty()) return;
   try {
-    programs.Start(emulatorPath, kShowNormalFocus);
+    if (pathIsFile) {
+      programs.StartFile(emulatorPath, kShowNormalFocus);
+    } else {
+      programs.Start(emulatorPath, kShowNormalFocus);
+    }
   } catch (const std::exception& error) {
     SkipOnError([&] { dialogs.Show(error.what(), kMessageExclamation, kAppTitle); });
   } catch (...) {

@@ -76,10 +76,10 @@ TEST(FindEmulatorTest, FirstOrdinaryFileByFullPath) {
     std::string path;
   };
   const Case cases[] = {
-      {{{"readme.txt"}, {"vgs.exe"}}, "\"C:\\Games\\Brondel\\vgs.exe\""},
-      {{{"b_vgs.exe"}, {"a_vgs.exe"}}, "\"C:\\Games\\Brondel\\b_vgs.exe\""},
-      {{{"old.VGS.EXE"}}, "\"C:\\Games\\Brondel\\old.VGS.EXE\""},
-      {{{"dir_vgs.exe", true}, {"xvgs.exe"}}, "\"C:\\Games\\Brondel\\xvgs.exe\""},
+      {{{"readme.txt"}, {"vgs.exe"}}, "C:\\Games\\Brondel\\vgs.exe"},
+      {{{"b_vgs.exe"}, {"a_vgs.exe"}}, "C:\\Games\\Brondel\\b_vgs.exe"},
+      {{{"old.VGS.EXE"}}, "C:\\Games\\Brondel\\old.VGS.EXE"},
+      {{{"dir_vgs.exe", true}, {"xvgs.exe"}}, "C:\\Games\\Brondel\\xvgs.exe"},
       {{{"vgs.exe.bak"}, {"vgs.ex"}}, ""},
       {{}, ""},
   };
@@ -108,7 +108,7 @@ TEST(QuoteArgumentTest, WindowsRules) {
 class StartEmulatorTest : public ::testing::Test {
  protected:
   void Start(const std::string& path) {
-    StartEmulator(path, fake.windows, fake.programs, fake.dialogs);
+    StartEmulator(path, false, fake.windows, fake.programs, fake.dialogs);
   }
   FakePlatform fake;
 };
@@ -157,7 +157,13 @@ TEST_F(StartEmulatorTest, EveryStepFailingIsSkipped) {
 
   FakePlatform broken;
   broken.system.alwaysFail = {"find-window", "start x style=1", "dialog start x style=1 failed"};
-  EXPECT_NO_THROW(StartEmulator("x", broken.windows, broken.programs, broken.dialogs));
+  EXPECT_NO_THROW(StartEmulator("x", false, broken.windows, broken.programs, broken.dialogs));
+}
+
+TEST_F(StartEmulatorTest, AProgramFileIsStartedByItself) {
+  StartEmulator("/games/a \"b\" vgs.exe", true, fake.windows, fake.programs, fake.dialogs);
+  EXPECT_EQ(fake.programs.startedFiles, std::vector<std::string>{"/games/a \"b\" vgs.exe"});
+  EXPECT_TRUE(fake.programs.started.empty());
 }
 
 TEST_F(StartEmulatorTest, AFailedStartIsShown) {

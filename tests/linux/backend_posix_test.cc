@@ -279,6 +279,28 @@ TEST_F(WinePrefixFixture, WindowsProgramsNeedWine) {
   setenv("PATH", path.c_str(), 1);
 }
 
+TEST_F(WinePrefixFixture, AProgramFileIsOneArgumentWhateverItsName) {
+  // Names a quoted command line would lose to the Windows split of a
+  // program name, which knows no escapes.
+  const std::string names[] = {"a \"b\" vgs.exe", "back\\\"vgs.exe", "x\\", "$(x) & ;vgs"};
+  PosixProgramStarter starter(Prefix());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string script = dir_.File(name, "#!/bin/sh\necho \"$0\" > \"$0.out\"\n");
+    chmod(script.c_str(), 0755);
+    EXPECT_EQ(ProgramFileArguments(script, Prefix()), std::vector<std::string>{script});
+    starter.StartFile(script, 1);
+    ASSERT_TRUE(testing::XClient::WaitUntil(
+        [&] { return fs::exists(script + ".out") && fs::file_size(script + ".out") > 0; }, 5000));
+    std::string argv0;
+    std::getline(std::ifstream(script + ".out"), argv0);
+    EXPECT_EQ(argv0, script);
+  }
+  const std::string exe = WindowsProgram("VGS/a \"b\" vgs.exe");
+  EXPECT_EQ(ProgramFileArguments(exe, Prefix()), (std::vector<std::string>{"wine", exe}));
+  EXPECT_THROW(starter.StartFile(dir_.Path() + "/missing vgs.exe", 1), SystemError);
+}
+
 TEST(PosixProgramStarterTest, StartsWithoutAShellOrFailsAtOnce) {
   TempDir dir;
   const std::string script = dir.File("run.sh", "#!/bin/sh\necho \"$1\" > \"$2\"\n");

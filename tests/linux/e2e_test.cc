@@ -255,14 +255,20 @@ TEST_P(StartButtonE2E, StartsTheProgramInTheToolsFolder) {
   const std::string folder = rig.TempDir() + "/tool";
   std::filesystem::create_directory(folder);
   std::filesystem::copy_file(BRONDEL_BINARY, folder + "/brondel");
-  const std::string fake = folder + "/PsxVGS.EXE";
-  std::ofstream(fake) << "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
+  // A name that quoting by the Windows rules cannot carry through their own
+  // split of a program name (which knows no escapes).
+  const std::string fake = folder + "/Psx \"Dual\" \\\" $(x) & VGS.EXE";
+  std::ofstream(fake) << "#!/bin/sh\necho \"$0\" > \"$(dirname \"$0\")/started.txt\"\n";
   chmod(fake.c_str(), 0755);
   ASSERT_TRUE(rig.StartBrondel(folder + "/brondel", rig.TempDir()));
 
   ClickStart(rig);
-  EXPECT_TRUE(XClient::WaitUntil(
+  ASSERT_TRUE(XClient::WaitUntil(
       [&] { return std::filesystem::exists(folder + "/started.txt"); }, 5000));
+  XClient::WaitUntil([] { return false; }, 200);
+  std::string started;
+  std::getline(std::ifstream(folder + "/started.txt"), started);
+  EXPECT_EQ(started, fake);
 }
 
 TEST_P(StartButtonE2E, StartsTheRegistrysUnquotedPathOrSaysWhyNot) {

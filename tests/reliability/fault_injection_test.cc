@@ -210,9 +210,9 @@ TEST(FaultInjection, StartButton) {
       EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
       // Not finding the running window's handle counts as not running.
       const bool starts = !s.running || failed == "find-window";
-      const std::string command = "\"C:\\Games\\Brondel\\vgs.exe\"";
-      const bool startFailed = failed == "start " + command + " style=1";
-      EXPECT_EQ(rig.fake.programs.started,
+      const std::string command = "C:\\Games\\Brondel\\vgs.exe";
+      const bool startFailed = failed == "start-file " + command + " style=1";
+      EXPECT_EQ(rig.fake.programs.startedFiles,
                 starts && !startFailed ? std::vector<std::string>{command}
                                        : std::vector<std::string>{});
       // Only a start that failed is told.

@@ -151,6 +151,12 @@ void FakePrograms::Start(std::string_view commandLine, int windowStyle) {
   started.emplace_back(commandLine);
 }
 
+void FakePrograms::StartFile(std::string_view path, int windowStyle) {
+  system_.Call("start-file " + std::string(path) + " style=" +
+               std::to_string(windowStyle));
+  startedFiles.emplace_back(path);
+}
+
 std::string FakeFiles::ProgramFolder() {
   system_.Call("program-folder");
   return programFolder;

@@ -174,7 +174,9 @@ class FakePrograms : public ProgramStarter {
  public:
   explicit FakePrograms(FakeSystem& system) : system_(system) {}
   void Start(std::string_view commandLine, int windowStyle) override;
-  std::vector<std::string> started;
+  void StartFile(std::string_view path, int windowStyle) override;
+  std::vector<std::string> started;       // command lines
+  std::vector<std::string> startedFiles;  // program files
 
  private:
   FakeSystem& system_;

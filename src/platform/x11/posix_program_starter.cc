@@ -165,6 +165,23 @@ std::vector<std::string> ProgramArguments(std::string_view commandLine,
   return args;
 }
 
+std::vector<std::string> ProgramFileArguments(std::string_view path,
+                                              const std::string& winePrefix) {
+  const std::string program(path);
+  if (program.empty()) throw SystemError("The command line names no program.");
+  if (!ProgramExists(program, winePrefix))
+    ThrowCannotStart(program, "no such file.");
+  std::vector<std::string> args{program};
+  if (program.find('/') == std::string::npos && !IsWindowsPath(program))
+    args.front() = "./" + program;
+  if (IsWindowsPath(program) || StartsWithMz(program)) {
+    if (FindOnPath("wine").empty())
+      ThrowCannotStart(program, "wine is not installed.");
+    args.insert(args.begin(), "wine");
+  }
+  return args;
+}
+
 PosixProgramStarter::PosixProgramStarter() : winePrefix_(WinePrefix()) {}
 
 PosixProgramStarter::~PosixProgramStarter() { ReapEnded(); }
@@ -175,11 +192,18 @@ void PosixProgramStarter::ReapEnded() {
   });
 }
 
+// The window style has no X11 counterpart: a new program's window manager
+// shows it normally with the focus, which is the one style asked for.
 void PosixProgramStarter::Start(std::string_view commandLine, int) {
+  Spawn(ProgramArguments(commandLine, winePrefix_));
+}
+
+void PosixProgramStarter::StartFile(std::string_view path, int) {
+  Spawn(ProgramFileArguments(path, winePrefix_));
+}
+
+void PosixProgramStarter::Spawn(std::vector<std::string> args) {
   ReapEnded();
-  // The window style has no X11 counterpart: a new program's window manager
-  // shows it normally with the focus, which is the one style asked for.
-  std::vector<std::string> args = ProgramArguments(commandLine, winePrefix_);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -18,8 +18,10 @@ class PosixProgramStarter : public ProgramStarter {
       : winePrefix_(std::move(winePrefix)) {}
   ~PosixProgramStarter() override;
   void Start(std::string_view commandLine, int windowStyle) override;
+  void StartFile(std::string_view path, int windowStyle) override;
 
  private:
+  void Spawn(std::vector<std::string> args);
   // Programs started and not yet reaped. Nobody waits for them, but an
   // ended one is collected at the next start so it does not linger as a
   // zombie (ignoring SIGCHLD instead would upset Qt's own process calls).
@@ -38,6 +40,12 @@ class PosixProgramStarter : public ProgramStarter {
 // file exists or a Windows program has no wine to run it.
 std::vector<std::string> ProgramArguments(std::string_view commandLine,
                                           const std::string& winePrefix);
+
+// The argv that StartFile runs for the program file `path`: the path as it
+// is, with "wine" in front for a Windows program. Throws SystemError, with a
+// text for the user, when the file does not exist or no wine can run it.
+std::vector<std::string> ProgramFileArguments(std::string_view path,
+                                              const std::string& winePrefix);
 
 // The file that the Windows path `path` ("C:\VGS\vgs.exe") names in the Wine
 // prefix `winePrefix`, each name matched without regard to case; empty when
