@@ -38,6 +38,7 @@ void FormBrondel::InitForm() {
   SkipOnError([&] {
     state_.EmulatorPath = FindEmulatorInProgramFolder(platform_.files);
   });
+  state_.EmulatorPathIsFile = !state_.EmulatorPath.empty();
   if (state_.EmulatorPath.empty()) {
     SkipOnError([&] {
       state_.EmulatorPath = GetRegistryString(kHkeyLocalMachine, kEmulatorKey,
@@ -85,8 +86,9 @@ void FormBrondel::PlayKeys(std::int16_t triggerKey) {
 }
 
 void FormBrondel::StartEmulator() {
-  brondel::StartEmulator(state_.EmulatorPath, platform_.windows,
-                         platform_.injector, platform_.programs);
+  brondel::StartEmulator(state_.EmulatorPath, state_.EmulatorPathIsFile,
+                         platform_.windows, platform_.programs,
+                         platform_.dialogs);
 }
 
 std::string FormBrondel::GetRegistryString(std::uint32_t root,

@@ -53,7 +53,8 @@ TEST(StartUpTest, ProgramFolderWinsOverTheRegistry) {
   rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
   PutEmulatorInRegistry(rig);
   rig.form.Form_Load();
-  EXPECT_EQ(rig.form.State().EmulatorPath, "\"C:\\Games\\Brondel\\vgs.exe\"");
+  EXPECT_EQ(rig.form.State().EmulatorPath, "C:\\Games\\Brondel\\vgs.exe");
+  EXPECT_TRUE(rig.form.State().EmulatorPathIsFile);
   EXPECT_FALSE(Journaled(rig, "reg-open"));
 }
 
@@ -156,8 +157,8 @@ TEST(WindowEventsTest, StartButtonStartsTheProgramFound) {
   rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
   rig.Load();
   rig.form.btnStart_Click();
-  EXPECT_EQ(rig.fake.programs.started,
-            std::vector<std::string>{"\"C:\\Games\\Brondel\\vgs.exe\""});
+  EXPECT_EQ(rig.fake.programs.startedFiles,
+            std::vector<std::string>{"C:\\Games\\Brondel\\vgs.exe"});
 }
 
 }  // namespace

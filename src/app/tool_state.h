@@ -21,6 +21,9 @@ inline constexpr std::int32_t kMaxMinKeyTime = 1000;
 // The state the macro procedures share, owned by the main window.
 struct ToolState {
   std::string EmulatorPath;
+  // EmulatorPath is a program file found in this program's folder, started
+  // by itself, rather than a command line (the registry's).
+  bool EmulatorPathIsFile = false;
   // Slot i belongs to the function key with virtual-key code 112 + i.
   std::array<std::string, kSlotCount> Macros;
   // Latches: the dispatcher indexes them by virtual-key code 112..123, the

@@ -1,6 +1,7 @@
 #include "launcher/launcher.h"
 
 #include <array>
+#include <exception>
 
 #include "app/form_layout.h"
 #include "platform/skip_on_error.h"
@@ -53,7 +54,7 @@ std::string FindEmulatorInProgramFolder(FileFinder& files) {
   if (name.empty()) return {};
   // By its full path: a bare name would be looked for from whatever folder
   // the program was started in.
-  return QuoteArgument(files.JoinPath(folder, name));
+  return files.JoinPath(folder, name);
 }
 
 std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
@@ -107,19 +108,29 @@ void SendRestoreKeys(KeyInjector& injector) {
   }
 }
 
-void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
-                   KeyInjector& injector, ProgramStarter& programs) {
+void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
+                   WindowFinder& windows, ProgramStarter& programs,
+                   MessageDialog& dialogs) {
   NativeWindow window = 0;
   SkipOnError([&] { window = windows.FindTopLevel(kEmulatorTitle); });
   if (window != 0) {
-    // By title again, not by the handle found, as the restore keys go to
-    // whatever window is active once this returns.
-    SkipOnError([&] { windows.ActivateByTitle(kEmulatorTitle); });
-    SkipOnError([&] { SendRestoreKeys(injector); });
+    // By title again, not by the handle found: how a window comes back is
+    // the system's business (on Windows, keys to whatever window is active).
+    SkipOnError([&] { windows.RestoreByTitle(kEmulatorTitle); });
     return;
   }
   if (emulatorPath.empty()) return;
-  SkipOnError([&] { programs.Start(emulatorPath, kShowNormalFocus); });
+  try {
+    if (pathIsFile) {
+      programs.StartFile(emulatorPath, kShowNormalFocus);
+    } else {
+      programs.Start(emulatorPath, kShowNormalFocus);
+    }
+  } catch (const std::exception& error) {
+    SkipOnError([&] { dialogs.Show(error.what(), kMessageExclamation, kAppTitle); });
+  } catch (...) {
+    // Nothing to tell the user.
+  }
 }
 
 }  // namespace brondel

@@ -22,9 +22,8 @@ inline constexpr std::string_view kEmulatorValue = "Location";
 inline constexpr std::string_view kRegCloseFailed = "RegCloseKey Failed: ";
 inline constexpr std::uint32_t kRegistryBufferSize = 255;
 
-// The emulator's program in this program's own folder: its full path, quoted
-// as a command line, or empty when no file matches. Throws when the folder
-// cannot be searched.
+// The emulator's program in this program's own folder: its full path, or
+// empty when no file matches. Throws when the folder cannot be searched.
 std::string FindEmulatorInProgramFolder(FileFinder& files);
 
 // The text of a registry value, or empty when it cannot be read. Only a
@@ -33,13 +32,18 @@ std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
                               std::uint32_t root, std::string_view keyName,
                               std::string_view valueName);
 
-// Brings the running emulator's window back, or starts `emulatorPath` when
-// no emulator window exists. Every failing step is skipped; never throws.
-void StartEmulator(const std::string& emulatorPath, WindowFinder& windows,
-                   KeyInjector& injector, ProgramStarter& programs);
+// Brings the running emulator's window back, or starts `emulatorPath` (a
+// program file when `pathIsFile`, else a command line) when no emulator
+// window exists. A start that fails is shown in a message box
+// (the user pressed a button and must not be left thinking it worked);
+// every other failing step is skipped. Never throws.
+void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
+                   WindowFinder& windows, ProgramStarter& programs,
+                   MessageDialog& dialogs);
 
-// Alt+Space, then R: the active window's window menu, item Restore. Alt and
-// Space are let go even when a later event fails.
+// Alt+Space, then R: the active window's window menu, item Restore, which is
+// how a Windows window finder restores a window. Alt and Space are let go
+// even when a later event fails.
 void SendRestoreKeys(KeyInjector& injector);
 
 // `path` as one command-line argument by the Windows rules: in quotes, with

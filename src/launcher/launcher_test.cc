@@ -76,10 +76,10 @@ TEST(FindEmulatorTest, FirstOrdinaryFileByFullPath) {
     std::string path;
   };
   const Case cases[] = {
-      {{{"readme.txt"}, {"vgs.exe"}}, "\"C:\\Games\\Brondel\\vgs.exe\""},
-      {{{"b_vgs.exe"}, {"a_vgs.exe"}}, "\"C:\\Games\\Brondel\\b_vgs.exe\""},
-      {{{"old.VGS.EXE"}}, "\"C:\\Games\\Brondel\\old.VGS.EXE\""},
-      {{{"dir_vgs.exe", true}, {"xvgs.exe"}}, "\"C:\\Games\\Brondel\\xvgs.exe\""},
+      {{{"readme.txt"}, {"vgs.exe"}}, "C:\\Games\\Brondel\\vgs.exe"},
+      {{{"b_vgs.exe"}, {"a_vgs.exe"}}, "C:\\Games\\Brondel\\b_vgs.exe"},
+      {{{"old.VGS.EXE"}}, "C:\\Games\\Brondel\\old.VGS.EXE"},
+      {{{"dir_vgs.exe", true}, {"xvgs.exe"}}, "C:\\Games\\Brondel\\xvgs.exe"},
       {{{"vgs.exe.bak"}, {"vgs.ex"}}, ""},
       {{}, ""},
   };
@@ -108,22 +108,30 @@ TEST(QuoteArgumentTest, WindowsRules) {
 class StartEmulatorTest : public ::testing::Test {
  protected:
   void Start(const std::string& path) {
-    StartEmulator(path, fake.windows, fake.injector, fake.programs);
+    StartEmulator(path, false, fake.windows, fake.programs, fake.dialogs);
   }
   FakePlatform fake;
 };
 
-TEST_F(StartEmulatorTest, RunningEmulatorIsActivatedAndRestored) {
+TEST_F(StartEmulatorTest, RunningEmulatorIsRestoredByTitleWithNoKeys) {
   fake.windows.byTitle["Connectix Virtual Game Station"] = 0x42;
   Start("\"C:\\vgs.exe\"");
   EXPECT_EQ(fake.system.journal,
             (std::vector<std::string>{"find-window",
-                                      "activate Connectix Virtual Game Station"}));
+                                      "restore Connectix Virtual Game Station"}));
+  // Keys are the window finder's business (Windows sends them, X11 must
+  // not: a window manager takes Alt+Space for its own menu).
+  EXPECT_TRUE(fake.injector.events.empty());
+  EXPECT_TRUE(fake.programs.started.empty());
+}
+
+TEST(SendRestoreKeysTest, AltSpaceThenR) {
+  FakePlatform fake;
+  SendRestoreKeys(fake.injector);
   const std::vector<InjectedKey> restore{
       {18, 56, 0, 0}, {32, 57, 0, 0}, {32, 57, 2, 0},
       {18, 56, 2, 0}, {82, 19, 0, 0}, {82, 19, 2, 0}};
   EXPECT_EQ(fake.injector.events, restore);
-  EXPECT_TRUE(fake.programs.started.empty());
 }
 
 TEST_F(StartEmulatorTest, OtherTitlesDoNotCount) {
@@ -140,14 +148,29 @@ TEST_F(StartEmulatorTest, NothingFoundAndNothingRunningDoesNothing) {
 }
 
 TEST_F(StartEmulatorTest, EveryStepFailingIsSkipped) {
+  // The window closed between the search and the restore: nothing else is
+  // tried, and no second copy started.
   fake.windows.byTitle["Connectix Virtual Game Station"] = 0x42;
-  fake.system.alwaysFail = {"activate Connectix Virtual Game Station"};
-  Start("x");
-  EXPECT_EQ(fake.injector.events.size(), 6u) << "the keys go to whatever is active";
+  fake.system.alwaysFail = {"restore Connectix Virtual Game Station"};
+  EXPECT_NO_THROW(Start("x"));
+  EXPECT_TRUE(fake.programs.started.empty());
 
   FakePlatform broken;
-  broken.system.alwaysFail = {"find-window", "start x style=1"};
-  EXPECT_NO_THROW(StartEmulator("x", broken.windows, broken.injector, broken.programs));
+  broken.system.alwaysFail = {"find-window", "start x style=1", "dialog start x style=1 failed"};
+  EXPECT_NO_THROW(StartEmulator("x", false, broken.windows, broken.programs, broken.dialogs));
+}
+
+TEST_F(StartEmulatorTest, AProgramFileIsStartedByItself) {
+  StartEmulator("/games/a \"b\" vgs.exe", true, fake.windows, fake.programs, fake.dialogs);
+  EXPECT_EQ(fake.programs.startedFiles, std::vector<std::string>{"/games/a \"b\" vgs.exe"});
+  EXPECT_TRUE(fake.programs.started.empty());
+}
+
+TEST_F(StartEmulatorTest, AFailedStartIsShown) {
+  fake.system.alwaysFail = {"start x style=1"};
+  Start("x");
+  EXPECT_EQ(fake.dialogs.shown,
+            (std::vector<ShownMessage>{{"start x style=1 failed", 48, "Brondel"}}));
 }
 
 TEST_F(StartEmulatorTest, RestoreKeysNeverLeaveAltOrSpaceDown) {

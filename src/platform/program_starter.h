@@ -14,6 +14,10 @@ class ProgramStarter {
   // its arguments, as on Windows) and does not wait for it. Never goes
   // through a shell. Throws SystemError when the program cannot be started.
   virtual void Start(std::string_view commandLine, int windowStyle) = 0;
+  // Starts the program file `path` (a full path) with no arguments, from an
+  // argument list where the system has one, so that no character of its
+  // name can cut it. Throws SystemError when it cannot be started.
+  virtual void StartFile(std::string_view path, int windowStyle) = 0;
 };
 
 }  // namespace brondel

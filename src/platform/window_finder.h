@@ -16,6 +16,19 @@ class WindowFinder {
   // without waiting for this program to have the focus first. Throws
   // SystemError when no such window can be activated.
   virtual void ActivateByTitle(std::string_view title) = 0;
+  // Gives the window titled `title` back to the user: out of its icon (or
+  // shown again when hidden), in front, with the keyboard focus, and with no
+  // key left behind in it or in any menu. Waits up to about 250 ms for the
+  // window to get there, as the system does it asynchronously, then returns
+  // even if it has not. Throws SystemError when no window bears the title or
+  // the request cannot be made.
+  //   Windows: activates it and sends Alt+Space, R (the window menu's
+  //   Restore) to the active window; a failed activation is skipped, so the
+  //   keys then go to whatever window is active.
+  //   X11: asks the window manager (_NET_ACTIVE_WINDOW, which also
+  //   de-iconifies), or maps and focuses it itself when none runs; sends no
+  //   keys, which a window manager would take for its own shortcuts.
+  virtual void RestoreByTitle(std::string_view title) = 0;
 };
 
 }  // namespace brondel

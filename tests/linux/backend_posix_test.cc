@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -184,17 +185,127 @@ TEST(WindowsCommandLineTest, SplitsAsCommandLineToArgvW) {
 
 // --- program start ---------------------------------------------------------
 
-TEST(PosixProgramStarterTest, WindowsProgramsRunUnderWineNativeOnesDirectly) {
+// A Wine prefix as Wine lays it out: drive C: is the link dosdevices/c:.
+class WinePrefixFixture : public ::testing::Test {
+ protected:
+  WinePrefixFixture() {
+    fs::create_directories(dir_.Path() + "/prefix/drive_c");
+    fs::create_directories(dir_.Path() + "/prefix/dosdevices");
+    fs::create_directory_symlink("../drive_c", dir_.Path() + "/prefix/dosdevices/c:");
+  }
+  // A Windows program at `path` under drive C:.
+  std::string WindowsProgram(const std::string& path) {
+    const fs::path file = fs::path(Prefix()) / "drive_c" / path;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "MZ\x90";
+    return file.string();
+  }
+  std::string Prefix() const { return dir_.Path() + "/prefix"; }
+
+  TempDir dir_;
+};
+
+TEST_F(WinePrefixFixture, ProgramIsTheLongestPartOfTheLineThatNamesAFile) {
+  WindowsProgram("Program");  // a stray file where a careless split would look
+  WindowsProgram("Program Files/VGS/VGS.EXE");
+  WindowsProgram("VGS/vgs.exe");
+  const std::string exe = dir_.File("Game VGS.EXE", "MZ\x90");
+  fs::create_directory(dir_.Path() + "/my tools");
+  const std::string script = dir_.Path() + "/my tools/run.sh";
+  std::ofstream(script) << "#!/bin/sh\n";
+  chmod(script.c_str(), 0755);
+
+  using Args = std::vector<std::string>;
+  const struct {
+    std::string line;
+    Args args;
+  } rows[] = {
+      // Unquoted, as installers write it; the case of a name does not matter.
+      {R"(C:\Program Files\VGS\vgs.exe)", {"wine", R"(C:\Program Files\VGS\vgs.exe)"}},
+      // The arguments that follow, split by the Windows rules.
+      {R"(C:\Program Files\VGS\vgs.exe -x "a b"  )",
+       {"wine", R"(C:\Program Files\VGS\vgs.exe)", "-x", "a b"}},
+      {R"("C:\Program Files\VGS\vgs.exe" -x)", {"wine", R"(C:\Program Files\VGS\vgs.exe)", "-x"}},
+      {R"(C:/VGS/VGS.EXE -x)", {"wine", "C:/VGS/VGS.EXE", "-x"}},
+      // Native files: a Windows program by its Unix path still goes to wine.
+      {"\"" + exe + "\"", {"wine", exe}},
+      {exe, {"wine", exe}},
+      {script + " a", {script, "a"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(ProgramArguments(row.line, Prefix()), row.args);
+  }
+
+  const struct {
+    std::string line;
+    std::string message;
+  } errors[] = {
+      {R"(C:\Games\VGS\vgs.exe -x)", "Cannot start \"C:\\Games\\VGS\\vgs.exe -x\": no such file "
+                                     "in the Wine prefix " + Prefix() + "."},
+      {R"("C:\Program Files\VGS\old.exe")", R"(Cannot start "C:\Program Files\VGS\old.exe": no such file.)"},
+      {dir_.Path() + "/missing.sh", "Cannot start \"" + dir_.Path() + "/missing.sh\": no such file."},
+      {"", "The command line names no program."},
+      {"  ", "The command line names no program."},
+  };
+  for (const auto& row : errors) {
+    SCOPED_TRACE(row.line);
+    try {
+      ProgramArguments(row.line, Prefix());
+      ADD_FAILURE() << "no error";
+    } catch (const SystemError& error) {
+      EXPECT_EQ(std::string(error.what()), row.message);
+    }
+  }
+}
+
+TEST_F(WinePrefixFixture, WindowsProgramsNeedWine) {
+  WindowsProgram("VGS/vgs.exe");
+  const std::string script = dir_.File("run.sh", "#!/bin/sh\n");
+  chmod(script.c_str(), 0755);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", dir_.Path().c_str(), 1);  // no wine along it
+  EXPECT_THROW(
+      {
+        try {
+          ProgramArguments(R"(C:\VGS\vgs.exe)", Prefix());
+        } catch (const SystemError& error) {
+          EXPECT_STREQ(error.what(), R"(Cannot start "C:\VGS\vgs.exe": wine is not installed.)");
+          throw;
+        }
+      },
+      SystemError);
+  EXPECT_EQ(ProgramArguments(script, Prefix()), std::vector<std::string>{script});
+  setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(WinePrefixFixture, AProgramFileIsOneArgumentWhateverItsName) {
+  // Names a quoted command line would lose to the Windows split of a
+  // program name, which knows no escapes.
+  const std::string names[] = {"a \"b\" vgs.exe", "back\\\"vgs.exe", "x\\", "$(x) & ;vgs"};
+  PosixProgramStarter starter(Prefix());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string script = dir_.File(name, "#!/bin/sh\necho \"$0\" > \"$0.out\"\n");
+    chmod(script.c_str(), 0755);
+    EXPECT_EQ(ProgramFileArguments(script, Prefix()), std::vector<std::string>{script});
+    starter.StartFile(script, 1);
+    ASSERT_TRUE(testing::XClient::WaitUntil(
+        [&] { return fs::exists(script + ".out") && fs::file_size(script + ".out") > 0; }, 5000));
+    std::string argv0;
+    std::getline(std::ifstream(script + ".out"), argv0);
+    EXPECT_EQ(argv0, script);
+  }
+  const std::string exe = WindowsProgram("VGS/a \"b\" vgs.exe");
+  EXPECT_EQ(ProgramFileArguments(exe, Prefix()), (std::vector<std::string>{"wine", exe}));
+  EXPECT_THROW(starter.StartFile(dir_.Path() + "/missing vgs.exe", 1), SystemError);
+}
+
+TEST(PosixProgramStarterTest, StartsWithoutAShellOrFailsAtOnce) {
   TempDir dir;
-  const std::string exe = dir.File("Game VGS.EXE", "MZ\x90\x00");
   const std::string script = dir.File("run.sh", "#!/bin/sh\necho \"$1\" > \"$2\"\n");
   chmod(script.c_str(), 0755);
-  using Args = std::vector<std::string>;
-  EXPECT_EQ(ProgramArguments(R"(C:\VGS\VGS.EXE -x)"), (Args{"wine", R"(C:\VGS\VGS.EXE)", "-x"}));
-  EXPECT_EQ(ProgramArguments("\"" + exe + "\""), (Args{"wine", exe}));
-  EXPECT_EQ(ProgramArguments(script + " a"), (Args{script, "a"}));
-
-  PosixProgramStarter starter;
+  PosixProgramStarter starter(dir.Path() + "/no-prefix");
   const std::string marker = dir.Path() + "/marker";
   starter.Start(script + " \"hello there\" " + marker, 1);
   ASSERT_TRUE(testing::XClient::WaitUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }, 5000));

@@ -22,6 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "platform/x11/x11_window_finder.h"
 #include "support/brondel_rig.h"
 
 namespace brondel {
@@ -323,14 +324,48 @@ TEST(BrondelE2E, SecondCopyEndsAtOnceAndLeavesScrollLockAlone) {
       << "the second copy showed a window";
 }
 
-TEST(BrondelE2E, StartButtonRestoresTheRunningEmulator) {
-  BrondelRig rig;
+// The start button, on a bare server and under a window manager: what
+// brings a window back differs between the two.
+class StartButtonE2E : public ::testing::TestWithParam<testing::Desktop> {
+ protected:
+  // A mouse click on the button's middle.
+  static void ClickStart(BrondelRig& rig) {
+    XClient& c = rig.Client();
+    const ControlLayout* button = FindControl("btnStart");
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
+                          button->pixels.left + button->pixels.width / 2,
+                          button->pixels.top + button->pixels.height / 2, &x, &y,
+                          &child);
+    XTestFakeMotionEvent(c.Get(), -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(c.Get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(c.Get(), 1, False, 50);
+    XFlush(c.Get());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StartButtonE2E,
+                         ::testing::Values(testing::Desktop::Bare,
+                                           testing::Desktop::Openbox),
+                         [](const auto& desktop) {
+                           return std::string(testing::DesktopName(desktop.param));
+                         });
+
+TEST_P(StartButtonE2E, RestoresTheRunningEmulatorWithoutStrayKeys) {
+  BrondelRig rig(GetParam());
   ASSERT_TRUE(rig.StartBrondel());
   ASSERT_TRUE(rig.StartStandIn());
   XClient& c = rig.Client();
-  XUnmapWindow(c.Get(), rig.StandInWindow());  // withdrawn, as if minimized
-  XSync(c.Get(), False);
-  ASSERT_FALSE(c.Viewable(rig.StandInWindow()));
+  Display* display = c.Get();
+  if (GetParam() == testing::Desktop::Openbox) {
+    XIconifyWindow(display, rig.StandInWindow(), DefaultScreen(display));
+  } else {
+    XUnmapWindow(display, rig.StandInWindow());  // withdrawn: nobody to iconify it
+  }
+  XSync(display, False);
+  ASSERT_TRUE(XClient::WaitUntil([&] { return !c.Viewable(rig.StandInWindow()); }, 5000));
+  const std::size_t before = rig.StandInLog().size();
 
   rig.FocusBrondel();
   c.Down("Alt_L");
@@ -342,41 +377,128 @@ TEST(BrondelE2E, StartButtonRestoresTheRunningEmulator) {
                c.FocusWindow() == rig.StandInWindow();
       },
       5000));
-  // The restore keys reach it: Alt+Space, then R.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Only the user's own Alt may come up in the restored window: nothing was
+  // pressed in it (Alt+Space opens a window manager's window menu).
+  const std::vector<LoggedKey> log = rig.StandInLog();
+  for (std::size_t i = before; i < log.size(); ++i)
+    EXPECT_FALSE(log[i].press) << "the emulator got a press of " << log[i].keysym;
+  // No menu holds the keyboard: the user's next keys reach the emulator.
+  const int grab = XGrabKeyboard(display, DefaultRootWindow(display), False,
+                                 GrabModeAsync, GrabModeAsync, CurrentTime);
+  EXPECT_EQ(grab, GrabSuccess) << "something holds the keyboard (a window menu?)";
+  if (grab == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+  XSync(display, False);
+  c.Tap("d");
   EXPECT_TRUE(XClient::WaitUntil(
       [&] {
         for (const LoggedKey& key : rig.StandInLog())
-          if (key.keysym == "r" && !key.press) return true;
+          if (key.keysym == "d" && !key.press) return true;
         return false;
       },
-      3000));
+      3000))
+      << "the next key did not reach the emulator";
   EXPECT_EQ(c.KeysDown(), 0);
 }
 
-TEST(BrondelE2E, StartButtonStartsTheProgramInTheToolsFolder) {
-  BrondelRig rig;
+TEST_P(StartButtonE2E, StartsTheProgramInTheToolsFolder) {
+  BrondelRig rig(GetParam());
   const std::string folder = rig.TempDir() + "/tool";
   std::filesystem::create_directory(folder);
   std::filesystem::copy_file(BRONDEL_BINARY, folder + "/brondel");
-  const std::string fake = folder + "/PsxVGS.EXE";
-  std::ofstream(fake) << "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
+  // A name that quoting by the Windows rules cannot carry through their own
+  // split of a program name (which knows no escapes).
+  const std::string fake = folder + "/Psx \"Dual\" \\\" $(x) & VGS.EXE";
+  std::ofstream(fake) << "#!/bin/sh\necho \"$0\" > \"$(dirname \"$0\")/started.txt\"\n";
   chmod(fake.c_str(), 0755);
   ASSERT_TRUE(rig.StartBrondel(folder + "/brondel", rig.TempDir()));
 
-  // A mouse click on the button's middle.
-  XClient& c = rig.Client();
-  const ControlLayout* button = FindControl("btnStart");
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()),
-                        button->pixels.left + button->pixels.width / 2,
-                        button->pixels.top + button->pixels.height / 2, &x, &y, &child);
-  XTestFakeMotionEvent(c.Get(), -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(c.Get(), 1, True, CurrentTime);
-  XTestFakeButtonEvent(c.Get(), 1, False, 50);
-  XFlush(c.Get());
-  EXPECT_TRUE(XClient::WaitUntil(
+  ClickStart(rig);
+  ASSERT_TRUE(XClient::WaitUntil(
       [&] { return std::filesystem::exists(folder + "/started.txt"); }, 5000));
+  XClient::WaitUntil([] { return false; }, 200);
+  std::string started;
+  std::getline(std::ifstream(folder + "/started.txt"), started);
+  EXPECT_EQ(started, fake);
+}
+
+TEST_P(StartButtonE2E, StartsTheRegistrysUnquotedPathOrSaysWhyNot) {
+  BrondelRig rig(GetParam());
+  // A Wine prefix whose registry names the emulator without quotes, as
+  // installers write it, and a wine that notes what it was asked to run.
+  const std::string prefix = rig.TempDir() + "/prefix";
+  std::filesystem::create_directories(prefix + "/drive_c");
+  std::filesystem::create_directories(prefix + "/dosdevices");
+  std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+  std::ofstream(prefix + "/system.reg")
+      << "WINE REGISTRY Version 2\n\n#arch=win32\n\n"
+         "[Software\\\\Connectix\\\\Connectix Virtual Game Station\\\\General] 1\n"
+         "\"Location\"=\"C:\\\\Program Files\\\\VGS\\\\vgs.exe\"\n";
+  const std::string bin = rig.TempDir() + "/bin";
+  std::filesystem::create_directory(bin);
+  std::ofstream(bin + "/wine")
+      << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/wine.txt\"\n";
+  chmod((bin + "/wine").c_str(), 0755);
+  rig.SetEnv("WINEPREFIX", prefix);
+  rig.SetEnv("PATH", bin + ":" + std::getenv("PATH"));
+  ASSERT_TRUE(rig.StartBrondel());
+  XClient& c = rig.Client();
+
+  // Nothing installed there yet: a box says so, and nothing is run. The
+  // focus is elsewhere, as when the click is the one that activates the
+  // window: the box then has no window to belong to.
+  XSetInputFocus(c.Get(), None, RevertToNone, CurrentTime);
+  XSync(c.Get(), False);
+  XClient::WaitUntil([] { return false; }, 300);
+  ClickStart(rig);
+  // Qt keeps an unmapped window of that title too: look for a shown one,
+  // at the top or inside a window manager's frame.
+  const auto boxShown = [&] {
+    Window root = 0, parent = 0;
+    Window* frames = nullptr;
+    unsigned count = 0;
+    bool shown = false;
+    XQueryTree(c.Get(), DefaultRootWindow(c.Get()), &root, &parent, &frames, &count);
+    for (unsigned i = 0; i < count && !shown; ++i) {
+      Window* children = nullptr;
+      unsigned childCount = 0;
+      XQueryTree(c.Get(), frames[i], &root, &parent, &children, &childCount);
+      for (unsigned j = 0; j <= childCount && !shown; ++j) {
+        const Window window = j < childCount ? children[j] : frames[i];
+        bool titled = false;
+        shown = X11WindowTitle(c.Get(), window, titled) == kAppTitle && titled &&
+                c.Viewable(window);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (frames != nullptr) XFree(frames);
+    return shown;
+  };
+  EXPECT_TRUE(XClient::WaitUntil(boxShown, 5000)) << "a start that failed looked like one that worked";
+  XClient::WaitUntil([] { return false; }, 300);
+  EXPECT_FALSE(std::filesystem::exists(bin + "/wine.txt"));
+  c.Tap("Return");
+  EXPECT_TRUE(XClient::WaitUntil([&] { return !boxShown(); }, 5000));
+  XClient::WaitUntil([] { return false; }, 300);  // the box's loop winds down
+  ASSERT_NE(c.FindWindow(std::string(MainForm().title)), 0u)
+      << "closing the box ended the program";
+  rig.FocusBrondel();
+
+  // Installed, with a stray C:\Program beside it: the full name is run.
+  std::ofstream(prefix + "/drive_c/Program") << "MZ";
+  std::filesystem::create_directories(prefix + "/drive_c/Program Files/VGS");
+  std::ofstream(prefix + "/drive_c/Program Files/VGS/VGS.EXE") << "MZ";
+  c.Down("Alt_L");
+  c.Tap("s");
+  c.Up("Alt_L");
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] { return std::filesystem::exists(bin + "/wine.txt"); }, 5000));
+  XClient::WaitUntil([] { return false; }, 200);
+  std::ifstream args(bin + "/wine.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(args, line);) lines.push_back(line);
+  EXPECT_EQ(lines, std::vector<std::string>{"C:\\Program Files\\VGS\\vgs.exe"});
+  EXPECT_FALSE(boxShown());
 }
 
 TEST(BrondelE2E, CreditsLineShowsItsBoxThenOpensThePage) {

@@ -190,7 +190,7 @@ TEST(BadInput, AThousandMatchingFiles) {
   for (int i = 0; i < 1000; ++i)
     folder.push_back({"copy" + std::to_string(i) + "-VGS.EXE"});
   rig.Load();
-  EXPECT_EQ(rig.form.State().EmulatorPath, "\"C:\\Games\\Brondel\\copy0-VGS.EXE\"");
+  EXPECT_EQ(rig.form.State().EmulatorPath, "C:\\Games\\Brondel\\copy0-VGS.EXE");
 }
 
 }  // namespace

@@ -210,12 +210,13 @@ TEST(FaultInjection, StartButton) {
       EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
       // Not finding the running window's handle counts as not running.
       const bool starts = !s.running || failed == "find-window";
-      const std::string command = "\"C:\\Games\\Brondel\\vgs.exe\"";
-      const bool startFailed = failed == "start " + command + " style=1";
-      EXPECT_EQ(rig.fake.programs.started,
+      const std::string command = "C:\\Games\\Brondel\\vgs.exe";
+      const bool startFailed = failed == "start-file " + command + " style=1";
+      EXPECT_EQ(rig.fake.programs.startedFiles,
                 starts && !startFailed ? std::vector<std::string>{command}
                                        : std::vector<std::string>{});
-      EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+      // Only a start that failed is told.
+      EXPECT_EQ(rig.fake.dialogs.shown.size(), startFailed ? 1u : 0u);
     };
     EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 2);
   }

@@ -16,48 +16,6 @@
 namespace brondel::reliability {
 namespace {
 
-// Splits a command line by the Windows rules, as the started program's
-// runtime will: blanks separate arguments outside quotes; 2n backslashes
-// before a quote give n and the quote toggles quoting; 2n + 1 give n and a
-// literal quote; other backslashes are literal.
-std::vector<std::string> SplitCommandLine(std::string_view line) {
-  std::vector<std::string> args;
-  std::string current;
-  bool inArg = false, quoted = false;
-  for (std::size_t i = 0; i < line.size();) {
-    const char c = line[i];
-    if (c == '\\') {
-      std::size_t n = 0;
-      while (i < line.size() && line[i] == '\\') ++n, ++i;
-      if (i < line.size() && line[i] == '"') {
-        current.append(n / 2, '\\');
-        if (n % 2 == 1) {
-          current += '"';
-          ++i;
-        }
-      } else {
-        current.append(n, '\\');
-      }
-      inArg = true;
-      continue;
-    }
-    if (c == '"') {
-      quoted = !quoted;
-      inArg = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inArg) args.push_back(current);
-      current.clear();
-      inArg = false;
-    } else {
-      current += c;
-      inArg = true;
-    }
-    ++i;
-  }
-  if (inArg) args.push_back(current);
-  return args;
-}
-
 TEST(Security, EmulatorFoundInTheFolderStartsAsOneArgument) {
   // Names that a shell, or a careless split, would make more of.
   const std::string names[] = {
@@ -75,10 +33,10 @@ TEST(Security, EmulatorFoundInTheFolderStartsAsOneArgument) {
     rig.fake.files.folders[rig.fake.files.programFolder] = {{name}};
     rig.Load();
     rig.form.btnStart_Click();
-    ASSERT_EQ(rig.fake.programs.started.size(), 1u) << name;
-    EXPECT_EQ(SplitCommandLine(rig.fake.programs.started[0]),
-              std::vector<std::string>{"C:\\Program Files\\Brondel\\" + name})
-        << rig.fake.programs.started[0];
+    // The file by itself, never a command line to be split.
+    EXPECT_EQ(rig.fake.programs.startedFiles,
+              std::vector<std::string>{"C:\\Program Files\\Brondel\\" + name});
+    EXPECT_TRUE(rig.fake.programs.started.empty()) << name;
   }
 }
 
@@ -130,7 +88,7 @@ TEST(Security, NoKeyReachesAProgramStartOrAPage) {
   EXPECT_FALSE(rig.fake.injector.events.empty()) << "the session played";
   EXPECT_EQ(rig.form.State().EmulatorPath, path);
   rig.form.btnStart_Click();
-  EXPECT_EQ(rig.fake.programs.started, std::vector<std::string>{path});
+  EXPECT_EQ(rig.fake.programs.startedFiles, std::vector<std::string>{path});
 }
 
 }  // namespace

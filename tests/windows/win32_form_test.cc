@@ -138,6 +138,34 @@ TEST_F(Win32FormTest, ColoursAndTheTransparentPicture) {
   ReleaseDC(nullptr, screen);
 }
 
+TEST_F(Win32FormTest, StartButtonIsAboveTheLabelsItTouches) {
+  // Label5's box reaches into the button's top edge: the button must stay
+  // on top there, or the label's background erases a strip of its frame.
+  const HWND button = Child("Button", std::string(FindControl("btnStart")->text));
+  const HWND label5 = Child("Static", std::string(FindControl("Label5")->text));
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(label5, nullptr);
+  int buttonAt = -1, labelAt = -1;  // places from the top of the stack
+  for (int i = 0; i < static_cast<int>(children_.size()); ++i) {
+    if (children_[i] == button) buttonAt = i;
+    if (children_[i] == label5) labelAt = i;
+  }
+  EXPECT_LT(buttonAt, labelAt);
+
+  SetForegroundWindow(form_);
+  RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(300);
+  RECT box{};
+  GetWindowRect(button, &box);
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  // The frame's top line, where Label5 overlaps it, is not the face.
+  const int x = box.left + Scale(10);
+  EXPECT_NE(GetPixel(screen, x, box.top), GetSysColor(COLOR_BTNFACE))
+      << "the button's top edge is erased";
+  ReleaseDC(nullptr, screen);
+}
+
 TEST_F(Win32FormTest, CreditsTooltip) {
   const DWORD thread = GetWindowThreadProcessId(form_, nullptr);
   HWND tooltip = nullptr;

@@ -154,10 +154,22 @@ void FakeWindows::ActivateByTitle(std::string_view title) {
   if (!byTitle.contains(title)) throw SystemError("no such window");
 }
 
+void FakeWindows::RestoreByTitle(std::string_view title) {
+  system_.Call("restore " + std::string(title));
+  if (!byTitle.contains(title)) throw SystemError("no such window");
+  restored.emplace_back(title);
+}
+
 void FakePrograms::Start(std::string_view commandLine, int windowStyle) {
   system_.Call("start " + std::string(commandLine) + " style=" +
                std::to_string(windowStyle));
   started.emplace_back(commandLine);
+}
+
+void FakePrograms::StartFile(std::string_view path, int windowStyle) {
+  system_.Call("start-file " + std::string(path) + " style=" +
+               std::to_string(windowStyle));
+  startedFiles.emplace_back(path);
 }
 
 std::string FakeFiles::ProgramFolder() {

@@ -170,7 +170,9 @@ class FakeWindows : public WindowFinder {
   explicit FakeWindows(FakeSystem& system) : system_(system) {}
   NativeWindow FindTopLevel(std::string_view title) override;
   void ActivateByTitle(std::string_view title) override;
+  void RestoreByTitle(std::string_view title) override;
   std::map<std::string, NativeWindow, std::less<>> byTitle;
+  std::vector<std::string> restored;  // titles, in order
 
  private:
   FakeSystem& system_;
@@ -180,7 +182,9 @@ class FakePrograms : public ProgramStarter {
  public:
   explicit FakePrograms(FakeSystem& system) : system_(system) {}
   void Start(std::string_view commandLine, int windowStyle) override;
-  std::vector<std::string> started;
+  void StartFile(std::string_view path, int windowStyle) override;
+  std::vector<std::string> started;       // command lines
+  std::vector<std::string> startedFiles;  // program files
 
  private:
   FakeSystem& system_;

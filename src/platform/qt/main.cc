@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Brondel"));
   QApplication::setDesktopFileName(QStringLiteral("brondel"));
+  // NOTE: the window is a tool window, which Qt does not count as a last
+  // window: closing a message box that has no parent (none is active) would
+  // end the program. The window ends the loop itself when it closes.
+  QApplication::setQuitOnLastWindowClosed(false);
   // The control boxes were laid out for an 8-point Windows UI font; the
   // usual 9- or 10-point Linux default would not fit into them.
   QFont font = QApplication::font();

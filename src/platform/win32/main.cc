@@ -135,7 +135,7 @@ int Run(HINSTANCE instance) {
   Win32KeyboardStateTable keyStates(injector);
   Win32Beeper beeper;
   Win32MessageDialog dialogs;
-  Win32WindowFinder windows;
+  Win32WindowFinder windows(injector);
   Win32ProgramStarter programs;
   Win32FileFinder files;
   Win32Registry registry;

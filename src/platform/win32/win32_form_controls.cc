@@ -113,6 +113,11 @@ void Win32Form::CreateControls(HINSTANCE instance) {
     if (control.window != nullptr && control.layout->kind == ControlKind::Label)
       SetWindowPos(control.window, HWND_TOP, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The button above them all: Label5's box reaches into its top edge, and
+  // a label's background would erase that strip of its frame.
+  if (HWND button = ControlWindow("btnStart"))
+    SetWindowPos(button, HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   const int iconSize = Scale(FindControl("Image1")->pixels.width);
   programPicture_ = static_cast<HICON>(LoadImageA(

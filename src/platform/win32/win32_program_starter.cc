@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "launcher/launcher.h"
 #include "platform/win32/win32_error.h"
 
 namespace brondel {
@@ -20,6 +21,24 @@ void Win32ProgramStarter::Start(std::string_view commandLine, int windowStyle) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0,
                       nullptr, nullptr, &startup, &process))
+    ThrowLastError("CreateProcess");
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+void Win32ProgramStarter::StartFile(std::string_view path, int windowStyle) {
+  // NOTE: Windows file names cannot hold a quote, so the quoted name is
+  // the one argument it must be; the file itself is named separately, so
+  // that no shorter name is tried first.
+  const std::string file(path);
+  std::string commandLine = QuoteArgument(path);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(windowStyle);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(file.c_str(), commandLine.data(), nullptr, nullptr,
+                      FALSE, 0, nullptr, nullptr, &startup, &process))
     ThrowLastError("CreateProcess");
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

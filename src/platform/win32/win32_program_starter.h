@@ -7,6 +7,7 @@ namespace brondel {
 class Win32ProgramStarter : public ProgramStarter {
  public:
   void Start(std::string_view commandLine, int windowStyle) override;
+  void StartFile(std::string_view path, int windowStyle) override;
 };
 
 }  // namespace brondel

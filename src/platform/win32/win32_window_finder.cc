@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "launcher/launcher.h"
+#include "platform/skip_on_error.h"
 #include "platform/system_error.h"
 #include "platform/win32/win32_error.h"
 
@@ -32,6 +34,21 @@ void Win32WindowFinder::ActivateByTitle(std::string_view title) {
   // the restore keys that follow go to whatever is active, so give the
   // switch a moment (bounded: a refused switch must not hang the button).
   for (int waited = 0; waited < 250 && GetForegroundWindow() != window; ++waited)
+    Sleep(1);
+}
+
+void Win32WindowFinder::RestoreByTitle(std::string_view title) {
+  // A failed activation leaves the keys to whatever window is active, which
+  // is normally this program's own: its window menu has no harm in it.
+  SkipOnError([&] { ActivateByTitle(title); });
+  SendRestoreKeys(injector_);
+  // The keys are handled in the window's own time; wait for the restore as
+  // for the activation (bounded: a window that ignores them must not hang
+  // the button).
+  const std::string titleZ(title);
+  HWND window = FindWindowA(nullptr, titleZ.c_str());
+  for (int waited = 0; window != nullptr && waited < 250 && IsIconic(window);
+       ++waited)
     Sleep(1);
 }
 

@@ -23,7 +23,15 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view line) {
     while (i < n && !IsBlank(line[i])) program += line[i++];
   }
   args.push_back(program);
+  for (std::string& argument : SplitWindowsArguments(line.substr(i)))
+    args.push_back(std::move(argument));
+  return args;
+}
 
+std::vector<std::string> SplitWindowsArguments(std::string_view line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
   while (i < n && IsBlank(line[i])) ++i;
   std::string current;
   bool inArgument = false;

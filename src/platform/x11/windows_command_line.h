@@ -14,4 +14,8 @@ namespace brondel {
 // quotes in a row give one literal quote.
 std::vector<std::string> SplitWindowsCommandLine(std::string_view commandLine);
 
+// The arguments alone, split by the rules above: what follows the program
+// name once the name is known some other way.
+std::vector<std::string> SplitWindowsArguments(std::string_view arguments);
+
 }  // namespace brondel

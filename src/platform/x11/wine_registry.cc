@@ -19,15 +19,14 @@ std::string Wow64Name(const std::string& lowerKey) {
 
 }  // namespace
 
-WineRegistry::WineRegistry() {
+std::string WinePrefix() {
   const char* prefix = std::getenv("WINEPREFIX");
-  if (prefix != nullptr && *prefix != '\0') {
-    path_ = std::string(prefix) + "/system.reg";
-  } else {
-    const char* home = std::getenv("HOME");
-    path_ = std::string(home != nullptr ? home : "") + "/.wine/system.reg";
-  }
+  if (prefix != nullptr && *prefix != '\0') return prefix;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.wine";
 }
+
+WineRegistry::WineRegistry() : path_(WinePrefix() + "/system.reg") {}
 
 long WineRegistry::Open(std::uint32_t root, std::string_view keyName,
                         RegistryKey& key) {

@@ -28,6 +28,10 @@ std::string LowerAscii(std::string_view text);
 // it cannot read are skipped; nothing in the file is ever run.
 WineRegistryKeys ParseWineRegistry(std::string_view text);
 
+// The folder of the Wine prefix that Windows programs run in: $WINEPREFIX,
+// else ~/.wine.
+std::string WinePrefix();
+
 // HKEY_LOCAL_MACHINE of the Wine prefix ($WINEPREFIX, else ~/.wine), read
 // from its system.reg with the results of the Windows calls. A 32-bit
 // program on a 64-bit prefix sees Software\Wow6432Node\..., so that is where

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/system_error.h"
 
 namespace brondel {
@@ -25,6 +28,56 @@ bool ReadTextProperty(Display* display, Window window, Atom property,
   if (ok) text.assign(reinterpret_cast<const char*>(data), count);
   if (data != nullptr) XFree(data);
   return ok;
+}
+
+// The ICCCM state a window manager keeps on a client window: NormalState,
+// IconicState, or WithdrawnState when it has none.
+long WmState(Display* display, Window window) {
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = WithdrawnState;
+  if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type,
+                         &format, &count, &after, &data) == Success &&
+      type == wmState && format == 32 && count >= 1 && data != nullptr)
+    state = reinterpret_cast<const long*>(data)[0];
+  if (data != nullptr) XFree(data);
+  return state;
+}
+
+bool Mapped(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state != IsUnmapped;
+}
+
+bool Viewable(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+// Whether the keyboard focus is on `window` or inside it (a toolkit may
+// focus a child of its top-level window).
+bool HasFocus(Display* display, Window window) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  for (int depth = 0; depth < 8 && focus != None && focus != PointerRoot;
+       ++depth) {
+    if (focus == window) return true;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+      return false;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return false;
+    focus = parent;
+  }
+  return false;
 }
 
 }  // namespace
@@ -84,13 +137,17 @@ bool X11WindowFinder::WindowManagerCanActivate(Display* display) {
   return can;
 }
 
-void X11WindowFinder::ActivateByTitle(std::string_view title) {
-  Display* display = session_.Get();
-  const auto window = static_cast<Window>(FindTopLevel(title));
-  if (window == 0)
-    throw SystemError("No window is titled \"" + std::string(title) + "\".");
+void X11WindowFinder::Activate(Display* display, Window window,
+                               bool mapWithdrawn) {
   X11ErrorTrap trap(display);
   if (WindowManagerCanActivate(display)) {
+    // NOTE: a withdrawn window (unmapped by its program, not iconified) is
+    // no longer the window manager's, which ignores requests about it:
+    // mapping it hands it back first. The map request reaches the manager
+    // before the activation below, as both go through the server in order.
+    if (mapWithdrawn && !Mapped(display, window) &&
+        WmState(display, window) != IconicState)
+      XMapRaised(display, window);
     // Source 2 ("pager"): a request on the user's behalf, which window
     // managers honour even though this program does not have the focus.
     XEvent event{};
@@ -111,6 +168,29 @@ void X11WindowFinder::ActivateByTitle(std::string_view title) {
   }
   const std::string error = trap.Check();
   if (!error.empty()) throw SystemError(error);
+}
+
+void X11WindowFinder::ActivateByTitle(std::string_view title) {
+  Display* display = session_.Get();
+  const auto window = static_cast<Window>(FindTopLevel(title));
+  if (window == 0)
+    throw SystemError("No window is titled \"" + std::string(title) + "\".");
+  Activate(display, window, false);
+}
+
+void X11WindowFinder::RestoreByTitle(std::string_view title) {
+  Display* display = session_.Get();
+  const auto window = static_cast<Window>(FindTopLevel(title));
+  if (window == 0)
+    throw SystemError("No window is titled \"" + std::string(title) + "\".");
+  Activate(display, window, true);
+  // The window manager restores and focuses it in its own time; give it a
+  // moment, bounded as on Windows, so that a refusal cannot hang the button.
+  X11ErrorTrap trap(display);  // it may close meanwhile
+  for (int waited = 0; waited < 250; ++waited) {
+    if (Viewable(display, window) && HasFocus(display, window)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace brondel

@@ -17,11 +17,15 @@ class X11WindowFinder : public WindowFinder {
 
   NativeWindow FindTopLevel(std::string_view title) override;
   void ActivateByTitle(std::string_view title) override;
+  void RestoreByTitle(std::string_view title) override;
 
  private:
   Window Search(Display* display, Window parent, std::string_view title,
                 int depth);
   bool WindowManagerCanActivate(Display* display);
+  // Asks the window manager to activate `window`, or maps and focuses it
+  // when none can.
+  void Activate(Display* display, Window window, bool mapWithdrawn);
 
   X11Session& session_;
 };

@@ -23,15 +23,18 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 }  // namespace
 
-BrondelRig::BrondelRig() {
+BrondelRig::BrondelRig(Desktop desktop) {
   char name[] = "/tmp/brondel-e2e-XXXXXX";
   tempDir_ = mkdtemp(name);
   server_ = std::make_unique<XvfbServer>();
   client_ = std::make_unique<XClient>(server_->Name());
+  if (desktop == Desktop::Openbox)
+    windowManager_ = std::make_unique<WindowManager>(server_->Name(), tempDir_ + "/home");
 }
 
 BrondelRig::~BrondelRig() {
   processes_.clear();  // ends them
+  windowManager_.reset();
   client_.reset();
   server_.reset();
   std::filesystem::remove_all(tempDir_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "window_manager.h"
 #include "x_client.h"
 #include "xvfb.h"
 
@@ -21,10 +22,11 @@ struct LoggedKey {
   unsigned long time;  // server time, ms
 };
 
-// A private X server with the real program and the stand-in emulator on it.
+// A private X server with the real program and the stand-in emulator on it,
+// bare or under a window manager.
 class BrondelRig {
  public:
-  BrondelRig();
+  explicit BrondelRig(Desktop desktop = Desktop::Bare);
   ~BrondelRig();
 
   // The program under test: the built one, or $BRONDEL_TEST_BINARY.
@@ -67,6 +69,7 @@ class BrondelRig {
   std::string tempDir_;
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> client_;
+  std::unique_ptr<WindowManager> windowManager_;
   std::vector<std::unique_ptr<ChildProcess>> processes_;
   Window brondelWindow_ = 0;
   Window standInWindow_ = 0;
