@@ -99,6 +99,8 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   // Not journaled: a playback sends thousands.
   if (system_.ShouldFail("inject")) throw SystemError("injection failed");
   events.push_back({virtualKey, scanCode, flags, clock_.ElapsedMs()});
+  atMicros.push_back(clock_.micros);
+  clock_.micros += costMicros;
   down_[virtualKey] = (flags & kKeyEventKeyUp) == 0;
 }
 

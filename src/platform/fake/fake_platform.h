@@ -113,6 +113,9 @@ class FakeInjector : public KeyInjector {
   std::vector<std::uint8_t> KeysDown() const;
 
   std::vector<InjectedKey> events;
+  // Virtual time each injection costs, and when each one happened.
+  std::uint64_t costMicros = 0;
+  std::vector<std::uint64_t> atMicros;
 
  private:
   FakeSystem& system_;
