@@ -233,6 +233,7 @@ void LayOut(Session& session, const Options& options) {
   settings.timingAdjust = options.timingAdjust;
   // Coarser than the judging oracle's, which is plenty to place the keys.
   settings.readCostMicros = 250;
+  settings.injectionCostMicros = options.plannedInjectionMicros;
   session.steps.clear();
   int quietFrom = 0;
   for (Segment& segment : session.segments) {
@@ -398,10 +399,14 @@ Outcome Judge(const Session& session, const Options& options,
 int RunAndJudge(Session session, const Options& options,
                 const std::function<Observed(const Session&)>& runReal,
                 const RunSettings& settings) {
+  std::printf("[%s] seed %llu: %zu segments, running\n", settings.target.c_str(),
+              static_cast<unsigned long long>(session.seed), session.segments.size());
+  std::fflush(stdout);
   const auto started = std::chrono::steady_clock::now();
   Outcome outcome = Judge(session, options, runReal, settings);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto oneRun = std::chrono::steady_clock::now() - started;
   std::printf("[%s] seed %llu: %zu segments, %zu user steps, %zu transitions by the program, "
               "injection %.1f us, worst gap difference %.2f ms (tolerance %.0f ms), %.0f s: %s\n",
               settings.target.c_str(), static_cast<unsigned long long>(session.seed),
@@ -417,10 +422,11 @@ int RunAndJudge(Session session, const Options& options,
   const auto shrinkEnd = std::chrono::steady_clock::now() + std::chrono::seconds(settings.shrinkSeconds);
   Session smallest = session;
   std::size_t chunk = std::max<std::size_t>(1, smallest.segments.size() / 2);
-  while (chunk >= 1 && std::chrono::steady_clock::now() < shrinkEnd) {
+  // A trial is started only if a run as long as the first still fits.
+  auto timeLeft = [&] { return std::chrono::steady_clock::now() + oneRun < shrinkEnd; };
+  while (chunk >= 1 && timeLeft()) {
     bool dropped = false;
-    for (std::size_t from = 0; from < smallest.segments.size() &&
-                               std::chrono::steady_clock::now() < shrinkEnd;) {
+    for (std::size_t from = 0; from < smallest.segments.size() && timeLeft();) {
       Session trial = smallest;
       const std::size_t to = std::min(trial.segments.size(), from + chunk);
       trial.segments.erase(trial.segments.begin() + static_cast<std::ptrdiff_t>(from),
@@ -431,7 +437,9 @@ int RunAndJudge(Session session, const Options& options,
       }
       LayOut(trial, options);
       const Outcome again = Judge(trial, options, runReal, settings);
-      if (again.failed) {
+      // The same kind of failure only (keys out of order, or a gap), so
+      // that a stray timing slip does not lead the shrinking astray.
+      if (again.failed && again.verdict.orderOk == outcome.verdict.orderOk) {
         smallest = trial;
         outcome = again;
         dropped = true;

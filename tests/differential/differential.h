@@ -38,6 +38,9 @@ struct Options {
   bool idleLimit = false;    // one recording ends by the 50 s idle limit
   bool startButton = false;  // clicks on the start button
   std::int16_t timingAdjust = 300;
+  // What an injection is expected to cost on the target, to place the
+  // user's keys clear of the program's (Wine is far slower than X11).
+  double plannedInjectionMicros = 0;
 };
 
 struct Session {

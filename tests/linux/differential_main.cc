@@ -144,7 +144,7 @@ Observed RunOnX11(const Session& session, const Options& options) {
   bool haveOrigin = false;
   unsigned long origin = 0;
   std::vector<std::pair<LoggedKey, bool>> programRaw;  // event, folded away
-  double costSpanMs = 0, costCount = 0;
+  std::vector<double> spans;  // ms from the 1st to the 20th press of one event
   unsigned long runStart = 0;
   int runLength = 0;
   std::string runKey;
@@ -166,11 +166,7 @@ Observed RunOnX11(const Session& session, const Options& options) {
     if (!haveOrigin) continue;                       // before the session
     // The program's: measure its injections by runs of one key's presses.
     if (key.press && key.keysym == runKey) {
-      ++runLength;
-      if (runLength == 20) {
-        costSpanMs += static_cast<double>(key.time - runStart);
-        costCount += 19;
-      }
+      if (++runLength == 20) spans.push_back(static_cast<double>(key.time - runStart));
     } else {
       runKey = key.press ? key.keysym : "";
       runStart = key.time;
@@ -185,7 +181,10 @@ Observed RunOnX11(const Session& session, const Options& options) {
   if (next != keySteps.size())
     observed.problem = "the stand-in saw " + std::to_string(next) + " of the user's " +
                        std::to_string(keySteps.size()) + " keys";
-  observed.injectionCostMicros = costCount > 0 ? 1000.0 * costSpanMs / costCount : 0;
+  if (!spans.empty()) {  // the median run
+    std::sort(spans.begin(), spans.end());
+    observed.injectionCostMicros = 1000.0 * spans[spans.size() / 2] / 19.0;
+  }
   if (c.KeysDown() != 0 && observed.problem.empty()) {
     // Not judged by the oracle, but worth knowing.
     std::printf("note: %d keys still down at the end\n", c.KeysDown());

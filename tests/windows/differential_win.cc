@@ -1,13 +1,13 @@
 // The differential run on Windows (here: under Wine): seeded sessions typed
 // with SendInput into the real Brondel.exe beside the stand-in emulator,
 // which logs every key message with the time the system stamped on it. The
-// user's keys and the program's are told apart by their scan codes (the
-// program sends the virtual-key code as the scan code), and the program's
-// are compared with the core on the simulated platform fed the stamps of
+// user's keys are matched in the session's order, the rest are the
+// program's, and those are compared with the core on the simulated platform fed the stamps of
 // the user's keys. Brondel.exe and vgs_standin.exe are found beside this
 // program.
 //   differential.exe [--seconds N] [--seed S] [--sessions K] [--tolerance MS]
 //       [--report-only] [--shrink-seconds N] [--idle-limit]
+//       [--planned-injection-us US]
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -116,6 +116,9 @@ void Foreground(HWND window) {
   }
 }
 
+// The scan code as the session names it (+128 for the E0 keys).
+int ScanOfMessage(const Message& m) { return static_cast<int>(m.scan) + (m.ext != 0 ? 128 : 0); }
+
 Observed RunOnWine(const Session& session, const Options& options) {
   Observed observed;
   char tempPath[MAX_PATH] = "";
@@ -143,6 +146,7 @@ Observed RunOnWine(const Session& session, const Options& options) {
 
     brondel::differential::OracleSettings planned;
     planned.timingAdjust = options.timingAdjust;
+    planned.injectionCostMicros = options.plannedInjectionMicros;
     const int lastStep = session.steps.empty() ? 0 : session.steps.back().atMs;
     const auto expected =
         brondel::differential::RunOracle(session.steps, lastStep + 12'000.0, planned);
@@ -167,8 +171,10 @@ Observed RunOnWine(const Session& session, const Options& options) {
   }
   CloseHandle(log);
 
-  // The user's keys by their scan codes, in the session's order; the rest
-  // is the program's, whose scan code is its virtual-key code.
+  // The user's keys in the session's order, known by virtual key, scan code
+  // and extended flag; the rest is the program's. (NOTE: Wine hands the
+  // program's injections the scan code of their virtual key, so the scan
+  // code alone cannot tell them apart.)
   std::vector<Step> keySteps;
   for (const Step& step : session.steps)
     if (step.kind != Step::kClickStart) keySteps.push_back(step);
@@ -176,7 +182,7 @@ Observed RunOnWine(const Session& session, const Options& options) {
   bool haveOrigin = false;
   unsigned long origin = 0;
   std::map<int, bool> userDown, programDown;
-  double costSpanMs = 0, costCount = 0;
+  std::vector<double> spans;  // ms from the 1st to the 20th press of one event
   unsigned long runStart = 0;
   int runLength = 0;
   unsigned runKey = 0;
@@ -199,12 +205,13 @@ Observed RunOnWine(const Session& session, const Options& options) {
         continue;
       }
     }
-    if (!haveOrigin || m.scan != m.vk) continue;  // before the session; not the program's
+    if (!haveOrigin) continue;  // before the session
+    // NOTE: the Scroll Lock light is switched by a real key press, which
+    // the focused window sees; the light is not what is compared here.
+    if (m.vk == VK_SCROLL) continue;
+    if (m.down && userDown[ScanOfMessage(m)]) continue;           // the user's repeat
     if (m.down && m.vk == runKey) {
-      if (++runLength == 20) {
-        costSpanMs += static_cast<double>(m.stamp - runStart);
-        costCount += 19;
-      }
+      if (++runLength == 20) spans.push_back(static_cast<double>(m.stamp - runStart));
     } else {
       runKey = m.down ? m.vk : 0;
       runStart = m.stamp;
@@ -218,7 +225,11 @@ Observed RunOnWine(const Session& session, const Options& options) {
   if (next != keySteps.size())
     observed.problem = "the stand-in saw " + std::to_string(next) + " of the user's " +
                        std::to_string(keySteps.size()) + " keys";
-  observed.injectionCostMicros = costCount > 0 ? 1000.0 * costSpanMs / costCount : 0;
+  // The median run, as one playback that waited on its keys may be long.
+  if (!spans.empty()) {
+    std::sort(spans.begin(), spans.end());
+    observed.injectionCostMicros = 1000.0 * spans[spans.size() / 2] / 19.0;
+  }
   return observed;
 }
 
@@ -256,6 +267,8 @@ int main(int argc, char** argv) {
       settings.shrinkSeconds = std::atoi(value().c_str());
     else if (arg == "--idle-limit")
       options.idleLimit = true;
+    else if (arg == "--planned-injection-us")
+      options.plannedInjectionMicros = std::atof(value().c_str());
     else {
       std::fprintf(stderr, "differential: unknown argument %s\n", arg.c_str());
       return 2;
