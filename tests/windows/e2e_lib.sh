@@ -74,7 +74,8 @@ e2e_cleanup() {
     "gonewin:$VGS_TITLE:5000" >/dev/null 2>&1
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  wait "${E2E_PIDS[@]}" 2>/dev/null
+  # NOTE: a bare `wait` would wait for the session's Xvfb too.
+  [ ${#E2E_PIDS[@]} -eq 0 ] || wait "${E2E_PIDS[@]}" 2>/dev/null
   # Leave no key down for the next test.
   driver up:42 up:54 up:30 up:63 >/dev/null 2>&1
   if [ "$E2E_FAILED" -ne 0 ]; then

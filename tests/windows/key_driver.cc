@@ -16,6 +16,11 @@
 //                           "box <text>" and close it with OK
 //   close:<title>           ask the window to close
 //   scrollleft:<title>      move the window's scroll bar to its minimum
+//   tapsuntilscrolloff:<scan>:<max>:<ms>
+//                           taps the key (down <ms>, up <ms>) until the
+//                           Scroll Lock toggle goes off, at most <max>
+//                           times; "taps <n> press|release|never": after
+//                           which half of the n-th tap it went off
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -117,6 +122,28 @@ void Run(const std::string& command, const std::string& arg) {
     HWND form = FindWindowA(nullptr, arg.c_str());
     SendMessageA(form, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0),
                  reinterpret_cast<LPARAM>(FindWindowExA(form, nullptr, "ScrollBar", nullptr)));
+  } else if (command == "tapsuntilscrolloff") {
+    int code = 0, most = 0, ms = 0;
+    std::sscanf(arg.c_str(), "%d:%d:%d", &code, &most, &ms);
+    const char* when = "never";
+    int taps = 0;
+    while (taps < most) {
+      ++taps;
+      SendScanCode(code, false);
+      Sleep(static_cast<DWORD>(ms));
+      if ((GetKeyState(VK_SCROLL) & 1) == 0) {
+        when = "press";
+        SendScanCode(code, true);
+        break;
+      }
+      SendScanCode(code, true);
+      Sleep(static_cast<DWORD>(ms));
+      if ((GetKeyState(VK_SCROLL) & 1) == 0) {
+        when = "release";
+        break;
+      }
+    }
+    std::printf("taps %d %s\n", taps, when);
   } else if (command == "close") {
     PostMessageA(FindWindowA(nullptr, arg.c_str()), WM_CLOSE, 0, 0);
   } else {

@@ -1,7 +1,8 @@
 // A stand-in for the emulator: a window with the emulator's title that logs
 // every key message it gets and, like the emulator, reads the keyboard
 // through DirectInput. One line per event on stdout, unbuffered:
-//   msg down|up vk=<n> scan=<n> ext=<0|1> t=<ms>
+//   msg down|up vk=<n> scan=<n> ext=<0|1> mt=<ms> t=<ms>
+// (mt: the time the system stamped on the message; t: when it came here)
 //   di down|up <scan code> t=<ms>        (state read, stamped on reading)
 //   dib down|up <scan code> t=<ms>       (buffered, DirectInput's own stamp;
 //                                        only with --buffered)
@@ -27,10 +28,11 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam,
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
       const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
-      std::printf("msg %s vk=%u scan=%u ext=%u t=%lu\n", up ? "up" : "down",
+      std::printf("msg %s vk=%u scan=%u ext=%u mt=%lu t=%lu\n", up ? "up" : "down",
                   static_cast<unsigned>(wParam),
                   static_cast<unsigned>((lParam >> 16) & 0xFF),
-                  static_cast<unsigned>((lParam >> 24) & 1), timeGetTime());
+                  static_cast<unsigned>((lParam >> 24) & 1),
+                  static_cast<unsigned long>(GetMessageTime()), timeGetTime());
       break;
     }
     case WM_SIZE:

@@ -98,7 +98,11 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                            std::uint32_t flags) {
   // Not journaled: a playback sends thousands.
   if (system_.ShouldFail("inject")) throw SystemError("injection failed");
+  // A test that empties `events` empties the times with them.
+  if (atMicros.size() > events.size()) atMicros.resize(events.size());
   events.push_back({virtualKey, scanCode, flags, clock_.ElapsedMs()});
+  atMicros.push_back(clock_.micros);
+  clock_.micros += costMicros;
   down_[virtualKey] = (flags & kKeyEventKeyUp) == 0;
 }
 

@@ -117,6 +117,9 @@ class FakeInjector : public KeyInjector {
   std::vector<InjectedKey> events;
   std::uint64_t deliveryMicros = 0;
   int deliveredWaits = 0;
+  // Virtual time each injection costs, and when each one happened.
+  std::uint64_t costMicros = 0;
+  std::vector<std::uint64_t> atMicros;
 
  private:
   FakeSystem& system_;

@@ -1,0 +1,462 @@
+#include "differential.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "input/key_tables.h"
+#include "platform/fake/fake_rig.h"
+
+namespace brondel::differential {
+
+namespace {
+
+constexpr int kShiftLeft = 42, kShiftRight = 54;
+constexpr int kIdleLimitMs = 50'000;
+// Keys kept at least this far from each other and from the program's own.
+constexpr int kMarginMs = 10;
+
+struct KeyName {
+  int scan;
+  const char* keysym;
+};
+// The recordable keys, then the others a session uses.
+constexpr KeyName kRecordable[] = {
+    {30, "a"},      {31, "s"},     {32, "d"},      {17, "w"},      {36, "j"},
+    {37, "k"},      {38, "l"},     {23, "i"},      {48, "b"},      {49, "n"},
+    {2, "1"},       {3, "2"},      {10, "9"},      {11, "0"},      {200, "Up"},
+    {208, "Down"},  {203, "Left"}, {205, "Right"}, {28, "Return"}, {210, "Insert"},
+    {199, "Home"},  {201, "Prior"}, {209, "Next"}, {211, "Delete"}, {207, "End"},
+};
+constexpr KeyName kOthers[] = {
+    {42, "Shift_L"}, {54, "Shift_R"}, {59, "F1"}, {60, "F2"},  {61, "F3"},
+    {62, "F4"},      {63, "F5"},      {64, "F6"}, {65, "F7"},  {66, "F8"},
+    {67, "F9"},      {68, "F10"},     {87, "F11"}, {88, "F12"},
+};
+// F10 opens a window's menu on Windows, F1 its help: left out.
+constexpr int kFunctionKeys[] = {60, 61, 62, 63, 64, 65, 66, 67, 87, 88};
+
+std::string FunctionKeyName(int scan) { return KeysymOf(scan); }
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : engine_(seed) {}
+  int Between(int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(engine_);
+  }
+  bool Chance(double p) { return std::bernoulli_distribution(p)(engine_); }
+  template <typename T, std::size_t N>
+  const T& Pick(const T (&items)[N]) {
+    return items[static_cast<std::size_t>(Between(0, static_cast<int>(N) - 1))];
+  }
+  // A duration that stays clear of the timing adjustment, where a recorded
+  // delay stops giving a wait.
+  int Duration(int low, int high, int adjust) {
+    for (;;) {
+      const int ms = Between(low, high);
+      if (std::abs(ms - adjust) > 2 * kMarginMs) return ms;
+    }
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+void Key(Segment& segment, int at, int scan, bool down) {
+  segment.steps.push_back({down ? Step::kKeyDown : Step::kKeyUp, at, scan});
+}
+
+// What a recording holds: taps, holds and chords with pauses between,
+// some of them longer than the timer's rest.
+int RecordContent(Draw& draw, Segment& segment, int at, int adjust) {
+  const int items = draw.Between(1, 5);
+  for (int item = 0; item < items; ++item) {
+    const int kind = draw.Between(0, 2);
+    if (kind == 0) {  // a tap
+      const int scan = draw.Pick(kRecordable).scan;
+      const int hold = draw.Duration(25, 150, adjust);
+      Key(segment, at, scan, true);
+      Key(segment, at + hold, scan, false);
+      at += hold;
+    } else if (kind == 1) {  // a hold, long enough for a playback to wait
+      const int scan = draw.Pick(kRecordable).scan;
+      const int hold = draw.Duration(350, 1200, adjust);
+      Key(segment, at, scan, true);
+      Key(segment, at + hold, scan, false);
+      at += hold;
+    } else {  // a chord of two or three keys, down and up in some order
+      std::vector<int> keys;
+      const int count = draw.Between(2, 3);
+      while (static_cast<int>(keys.size()) < count) {
+        const int scan = draw.Pick(kRecordable).scan;
+        if (std::find(keys.begin(), keys.end(), scan) == keys.end()) keys.push_back(scan);
+      }
+      for (const int scan : keys) {
+        Key(segment, at, scan, true);
+        at += draw.Between(kMarginMs + 5, 60);
+      }
+      at += draw.Duration(40, 700, adjust);
+      if (draw.Chance(0.5)) std::reverse(keys.begin(), keys.end());
+      for (const int scan : keys) {
+        Key(segment, at, scan, false);
+        at += draw.Between(kMarginMs + 5, 60);
+      }
+    }
+    at += draw.Chance(0.4) ? draw.Duration(120, 900, adjust)
+                           : draw.Duration(kMarginMs + 20, 110, adjust);
+  }
+  return at;
+}
+
+}  // namespace
+
+std::string KeysymOf(int scan) {
+  for (const KeyName& key : kRecordable)
+    if (key.scan == scan) return key.keysym;
+  for (const KeyName& key : kOthers)
+    if (key.scan == scan) return key.keysym;
+  return "?";
+}
+
+int VirtualKeyOf(int scan) { return ScanToVirtualKey(static_cast<std::int16_t>(scan)); }
+
+Session Generate(std::uint64_t seed, const Options& options) {
+  Draw draw(seed);
+  Session session;
+  session.seed = seed;
+  const int adjust = options.timingAdjust;
+  std::vector<int> recorded;  // function keys with a macro
+  int total = 0;
+  int lastKey = 0, playNext = 0;
+  bool idleUsed = false;
+  while (total < options.seconds * 1000 || playNext != 0) {
+    Segment segment;
+    segment.pauseBeforeMs = draw.Chance(0.5) ? draw.Between(80, 900)
+                                             : draw.Between(kMarginMs + 20, 70);
+    const int choice = playNext != 0 ? 5 : draw.Between(0, 9);
+    if (recorded.empty() || choice < 4) {
+      // A recording: Shift+Fn, the content, an ending.
+      const int fkey = draw.Pick(kFunctionKeys);
+      Key(segment, 0, kShiftLeft, true);
+      const int fDown = draw.Between(25, 80);
+      Key(segment, fDown, fkey, true);
+      Key(segment, fDown + draw.Between(40, 110), fkey, false);
+      int at = fDown + 150;
+      Key(segment, at - draw.Between(15, 30), kShiftLeft, false);
+      at += draw.Between(kMarginMs + 30, 200);
+      at = RecordContent(draw, segment, at, adjust);
+      const int ending = draw.Between(0, 9);
+      std::string how = "its own key";
+      int endKey = fkey;
+      if (ending < 3) {
+        endKey = draw.Pick(kFunctionKeys);
+        how = endKey == fkey ? "its own key" : "another key, " + FunctionKeyName(endKey);
+      }
+      // Once a session, past its middle: the recording ends by the idle
+      // limit, and the user plays it next.
+      if (options.idleLimit && !idleUsed && total > options.seconds * 500) {
+        idleUsed = true;
+        how = "the idle limit";
+        at += kIdleLimitMs + draw.Between(300, 2000);
+        playNext = fkey;
+      } else {
+        Key(segment, at, endKey, true);
+        Key(segment, at + draw.Between(30, 120), endKey, false);
+      }
+      segment.what = "record " + FunctionKeyName(fkey) + ", ended by " + how;
+      segment.lengthMs = at;
+      if (std::find(recorded.begin(), recorded.end(), fkey) == recorded.end())
+        recorded.push_back(fkey);
+      lastKey = fkey;
+    } else if (options.startButton && choice == 9) {
+      segment.steps.push_back({Step::kClickStart, 0, 0});
+      segment.what = "click the start button";
+    } else {
+      // Users press the key they just recorded or played again, often.
+      int fkey = recorded[static_cast<std::size_t>(
+          draw.Between(0, static_cast<int>(recorded.size()) - 1))];
+      if (lastKey != 0 && draw.Chance(0.5)) fkey = lastKey;
+      if (playNext != 0) fkey = playNext;
+      playNext = 0;
+      lastKey = fkey;
+      const int hold = draw.Chance(0.3) ? draw.Between(300, 700) : draw.Between(30, 120);
+      Key(segment, 0, fkey, true);
+      Key(segment, hold, fkey, false);
+      if (draw.Chance(0.3)) segment.rightShiftAt = draw.Between(20, 80) / 100.0;
+      segment.what = "play " + FunctionKeyName(fkey) + ", held " + std::to_string(hold) +
+                     " ms" + (segment.rightShiftAt >= 0 ? ", right Shift in its wait" : "");
+    }
+    std::sort(segment.steps.begin(), segment.steps.end(),
+              [](const Step& a, const Step& b) { return a.atMs < b.atMs; });
+    total += segment.pauseBeforeMs +
+             std::max(segment.lengthMs, segment.steps.empty() ? 0 : segment.steps.back().atMs) + 400;
+    session.segments.push_back(segment);
+  }
+  LayOut(session, options);
+  return session;
+}
+
+std::vector<Transition> RunOracle(const std::vector<Step>& steps, double untilMs,
+                                  const OracleSettings& settings) {
+  FakeRig rig;
+  rig.Load();
+  rig.fake.view.slider = settings.timingAdjust;
+  rig.form.HScroll1_Change();
+  rig.fake.keyboard.readCostMicros = static_cast<std::uint64_t>(settings.readCostMicros);
+  rig.fake.injector.costMicros = static_cast<std::uint64_t>(settings.injectionCostMicros);
+  const std::uint64_t start = rig.fake.clock.micros;
+  const double startMs = static_cast<double>(start) / 1000.0;
+  for (const Step& step : steps) {
+    if (step.kind == Step::kKeyDown) rig.fake.keyboard.Down(step.scan, startMs + step.atMs);
+    if (step.kind == Step::kKeyUp) rig.fake.keyboard.Up(step.scan, startMs + step.atMs);
+  }
+  // The clock starts at the session's start: key times are from there.
+  rig.RunUntil(rig.fake.clock.ElapsedMs() + static_cast<std::uint64_t>(untilMs));
+  std::vector<Transition> out;
+  std::map<int, bool> down;
+  for (const InjectedKey& key : rig.fake.injector.events) {
+    const bool press = (key.flags & kKeyEventKeyUp) == 0;
+    if (down[key.virtualKey] == press) continue;
+    down[key.virtualKey] = press;
+    const std::uint64_t at = rig.fake.injector.atMicros[static_cast<std::size_t>(&key - rig.fake.injector.events.data())];
+    out.push_back({key.virtualKey, press, static_cast<double>(at - start) / 1000.0});
+  }
+  return out;
+}
+
+void LayOut(Session& session, const Options& options) {
+  OracleSettings settings;
+  settings.timingAdjust = options.timingAdjust;
+  // Coarser than the judging oracle's, which is plenty to place the keys.
+  settings.readCostMicros = 250;
+  settings.injectionCostMicros = options.plannedInjectionMicros;
+  session.steps.clear();
+  int quietFrom = 0;
+  for (Segment& segment : session.segments) {
+    int start = quietFrom + segment.pauseBeforeMs;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      std::vector<Step> steps = session.steps;
+      for (Step step : segment.steps) {
+        step.atMs += start;
+        steps.push_back(step);
+      }
+      const int end = steps.empty() ? 0 : steps.back().atMs;
+      std::vector<Transition> out = RunOracle(steps, end + 12'000.0, settings);
+      // Right Shift into the playback's longest wait.
+      if (segment.rightShiftAt >= 0) {
+        double gapStart = 0, gapLength = 0;
+        for (std::size_t i = 1; i < out.size(); ++i)
+          if (out[i - 1].atMs >= start && out[i].atMs - out[i - 1].atMs > gapLength) {
+            gapStart = out[i - 1].atMs;
+            gapLength = out[i].atMs - out[i - 1].atMs;
+          }
+        if (gapLength > 80) {
+          const int at = static_cast<int>(gapStart + kMarginMs + 5 +
+                                          (gapLength - 60) * segment.rightShiftAt);
+          steps.push_back({Step::kKeyDown, at, kShiftRight});
+          steps.push_back({Step::kKeyUp, at + 40, kShiftRight});
+          std::sort(steps.begin(), steps.end(),
+                    [](const Step& a, const Step& b) { return a.atMs < b.atMs; });
+          out = RunOracle(steps, steps.back().atMs + 12'000.0, settings);
+        }
+      }
+      // Every user step clear of the program's transitions. A step of
+      // this segment after its first one moves (with those after it), as
+      // its distance to a playback the segment started would not change
+      // by moving the whole segment.
+      int conflict = -1;
+      for (const Step& step : steps)
+        for (const Transition& t : out)
+          if (std::abs(step.atMs - t.atMs) < kMarginMs + 2 && conflict < 0) conflict = step.atMs;
+      if (conflict >= 0 && attempt + 1 < 40) {
+        const int relative = conflict - start;
+        if (!segment.steps.empty() && relative > segment.steps.front().atMs) {
+          for (Step& step : segment.steps)
+            if (step.atMs >= relative) step.atMs += 13;
+          segment.lengthMs += 13;
+        } else {
+          start += 17;
+        }
+        continue;
+      }
+      session.steps = steps;
+      quietFrom = std::max({steps.empty() ? 0 : steps.back().atMs, start + segment.lengthMs,
+                            out.empty() ? 0 : static_cast<int>(std::ceil(out.back().atMs))});
+      break;
+    }
+  }
+}
+
+Verdict Compare(const std::vector<Transition>& expected, const std::vector<Transition>& got,
+                double toleranceMs) {
+  Verdict verdict;
+  std::ostringstream report;
+  const std::size_t common = std::min(expected.size(), got.size());
+  std::size_t firstDiff = common;
+  for (std::size_t i = 0; i < common; ++i)
+    if (!(expected[i] == got[i])) {
+      firstDiff = i;
+      break;
+    }
+  if (firstDiff < common || expected.size() != got.size()) {
+    verdict.orderOk = false;
+    report << "transitions differ at #" << firstDiff << ": expected "
+           << expected.size() << ", got " << got.size() << "\n";
+    const std::size_t from = firstDiff > 3 ? firstDiff - 3 : 0;
+    for (std::size_t i = from; i < std::max(expected.size(), got.size()) && i < firstDiff + 6; ++i) {
+      char line[160];
+      auto show = [](const std::vector<Transition>& list, std::size_t at) {
+        if (at >= list.size()) return std::string("-");
+        return std::string(list[at].down ? "down " : "up ") + std::to_string(list[at].virtualKey) +
+               " @" + std::to_string(static_cast<long>(list[at].atMs));
+      };
+      std::snprintf(line, sizeof line, "  #%zu expected %-22s got %s\n", i,
+                    show(expected, i).c_str(), show(got, i).c_str());
+      report << line;
+    }
+  }
+  for (std::size_t i = 0; i < common && i < firstDiff; ++i) {
+    const double want = expected[i].atMs - (i > 0 ? expected[i - 1].atMs : 0);
+    const double have = got[i].atMs - (i > 0 ? got[i - 1].atMs : 0);
+    const double off = std::abs(want - have);
+    if (off > verdict.worstGapMs) {
+      verdict.worstGapMs = off;
+      char line[160];
+      std::snprintf(line, sizeof line, "#%zu (%s %d): expected %.1f ms, got %.1f ms", i,
+                    got[i].down ? "down" : "up", got[i].virtualKey, want, have);
+      verdict.worstGap = line;
+    }
+    if (off > toleranceMs) {
+      char line[160];
+      std::snprintf(line, sizeof line, "  gap before #%zu (%s %d): expected %.1f ms, got %.1f ms\n", i,
+                    got[i].down ? "down" : "up", got[i].virtualKey, want, have);
+      report << line;
+    }
+  }
+  verdict.report = report.str();
+  return verdict;
+}
+
+std::string Describe(const Session& session) {
+  std::ostringstream out;
+  out << "session of seed " << session.seed << ": " << session.segments.size() << " segments\n";
+  for (const Segment& segment : session.segments) out << "  - " << segment.what << "\n";
+  out << "  steps:";
+  for (const Step& step : session.steps) {
+    if (step.kind == Step::kClickStart)
+      out << " " << step.atMs << ":click";
+    else
+      out << " " << step.atMs << ":" << (step.kind == Step::kKeyDown ? "down" : "up") << ":"
+          << KeysymOf(step.scan);
+  }
+  out << "\n";
+  return out.str();
+}
+
+std::string Describe(const std::vector<Transition>& transitions) {
+  std::ostringstream out;
+  for (const Transition& t : transitions)
+    out << (t.down ? "down " : "up ") << t.virtualKey << " @" << static_cast<long>(t.atMs) << "\n";
+  return out.str();
+}
+
+namespace {
+
+struct Outcome {
+  bool failed = false;
+  Verdict verdict;
+  Observed observed;
+};
+
+Outcome Judge(const Session& session, const Options& options,
+              const std::function<Observed(const Session&)>& runReal,
+              const RunSettings& settings) {
+  Outcome outcome;
+  outcome.observed = runReal(session);
+  if (!outcome.observed.problem.empty()) {
+    outcome.failed = true;
+    outcome.verdict.report = "the run failed: " + outcome.observed.problem + "\n";
+    return outcome;
+  }
+  OracleSettings oracle;
+  oracle.timingAdjust = options.timingAdjust;
+  oracle.injectionCostMicros = outcome.observed.injectionCostMicros;
+  const double end = (outcome.observed.userSteps.empty() ? 0 : outcome.observed.userSteps.back().atMs) +
+                     60'000.0;
+  const std::vector<Transition> expected = RunOracle(outcome.observed.userSteps, end, oracle);
+  outcome.verdict = Compare(expected, outcome.observed.output, settings.toleranceMs);
+  outcome.failed = !outcome.verdict.orderOk ||
+                   (!settings.reportOnly && outcome.verdict.worstGapMs > settings.toleranceMs);
+  return outcome;
+}
+
+}  // namespace
+
+int RunAndJudge(Session session, const Options& options,
+                const std::function<Observed(const Session&)>& runReal,
+                const RunSettings& settings) {
+  std::printf("[%s] seed %llu: %zu segments, running\n", settings.target.c_str(),
+              static_cast<unsigned long long>(session.seed), session.segments.size());
+  std::fflush(stdout);
+  const auto started = std::chrono::steady_clock::now();
+  Outcome outcome = Judge(session, options, runReal, settings);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto oneRun = std::chrono::steady_clock::now() - started;
+  std::printf("[%s] seed %llu: %zu segments, %zu user steps, %zu transitions by the program, "
+              "injection %.1f us, worst gap difference %.2f ms (tolerance %.0f ms), %.0f s: %s\n",
+              settings.target.c_str(), static_cast<unsigned long long>(session.seed),
+              session.segments.size(), session.steps.size(), outcome.observed.output.size(),
+              outcome.observed.injectionCostMicros, outcome.verdict.worstGapMs,
+              settings.toleranceMs, seconds, outcome.failed ? "FAILED" : "passed");
+  if (!outcome.verdict.worstGap.empty())
+    std::printf("  worst gap: %s\n", outcome.verdict.worstGap.c_str());
+  if (!outcome.verdict.report.empty()) std::printf("%s", outcome.verdict.report.c_str());
+  if (!outcome.failed) return 0;
+
+  // Shrink: drop segments while the run still fails, for a while.
+  const auto shrinkEnd = std::chrono::steady_clock::now() + std::chrono::seconds(settings.shrinkSeconds);
+  Session smallest = session;
+  std::size_t chunk = std::max<std::size_t>(1, smallest.segments.size() / 2);
+  // A trial is started only if a run as long as the first still fits.
+  auto timeLeft = [&] { return std::chrono::steady_clock::now() + oneRun < shrinkEnd; };
+  while (chunk >= 1 && timeLeft()) {
+    bool dropped = false;
+    for (std::size_t from = 0; from < smallest.segments.size() && timeLeft();) {
+      Session trial = smallest;
+      const std::size_t to = std::min(trial.segments.size(), from + chunk);
+      trial.segments.erase(trial.segments.begin() + static_cast<std::ptrdiff_t>(from),
+                           trial.segments.begin() + static_cast<std::ptrdiff_t>(to));
+      if (trial.segments.empty()) {
+        from = to;
+        continue;
+      }
+      LayOut(trial, options);
+      const Outcome again = Judge(trial, options, runReal, settings);
+      // The same kind of failure only (keys out of order, or a gap), so
+      // that a stray timing slip does not lead the shrinking astray.
+      if (again.failed && again.verdict.orderOk == outcome.verdict.orderOk) {
+        smallest = trial;
+        outcome = again;
+        dropped = true;
+      } else {
+        from = to;
+      }
+    }
+    if (!dropped) {
+      if (chunk == 1) break;
+      chunk /= 2;
+    }
+  }
+  std::printf("FAILED [%s] seed %llu; shortened to %zu of %zu segments:\n%s%s",
+              settings.target.c_str(), static_cast<unsigned long long>(session.seed),
+              smallest.segments.size(), session.segments.size(), Describe(smallest).c_str(),
+              outcome.verdict.report.c_str());
+  return 1;
+}
+
+}  // namespace brondel::differential

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A function key plays on its next press however its last recording or
+# playback ended, also after the polling timer rested in between (with
+# every key up and nothing touched): after a playback longer than the tap
+# that started it, after one shorter than the tap, after a recording that
+# the length limit ended, and after one that the idle limit ended.
+. "$(dirname "$0")/e2e_lib.sh" "$1"
+
+install_brondel "$E2E_DIR/tool"
+start_standin || exit 1
+start_brondel "$E2E_DIR/tool"
+driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
+sleep 1
+driver "foreground:$VGS_TITLE" >/dev/null
+
+a_presses() { standin_log | grep -ac '^msg down vk=65 '; }
+
+# Waits until the stand-in has logged nothing new for a second: a long
+# playback is over.
+wait_quiet() {
+  local lines=-1 now waited=0
+  while now=$(standin_log | wc -l) && [ "$now" != "$lines" ] && [ $waited -lt 180 ]; do
+    lines=$now
+    sleep 1
+    waited=$((waited + 1))
+  done
+}
+
+# Taps function key <scan> (held <ms>) and checks that it played its
+# macro, which begins with a press of A (20 injections): <what> names the
+# case.
+expect_play() {
+  local what="$1" scan="$2" hold="$3" wait="$4" before played
+  before=$(a_presses)
+  driver "down:$scan" "wait:$hold" "up:$scan" "wait:$wait" >/dev/null
+  played=$(($(a_presses) - before))
+  if [ "$played" -ge 20 ]; then
+    echo "ok: $what: $played presses of A played"
+  else
+    fail "$what: expected presses of A, got $played"
+  fi
+}
+
+# F6: A held 1000 ms, so the playback waits 700 ms, far past a 50 ms tap.
+driver down:42 down:64 wait:100 up:64 up:42 wait:300 down:30 wait:1000 \
+  up:30 wait:300 down:64 wait:50 up:64 wait:500 >/dev/null
+expect_play "F6, playback longer than the tap" 64 50 1500
+sleep 0.5
+expect_play "F6 again" 64 50 1500
+
+# F7: a short tap of A, so the playback is over within the 400 ms tap.
+driver down:42 down:65 wait:100 up:65 up:42 wait:300 down:30 wait:30 \
+  up:30 wait:300 down:65 wait:50 up:65 wait:500 >/dev/null
+expect_play "F7, playback shorter than the tap" 65 400 500
+sleep 0.5
+expect_play "F7 again" 65 400 500
+
+# F8 until the length limit ends the recording. The fault needs an ending
+# with every key up, that is on a release; an ending on a press is
+# followed by the release, which wakes the timer anyway: record again then
+# (Shift+F8 records whatever the latch) with another rhythm.
+ended=""
+for ms in 3 4 5 3 4 5; do
+  out=$(driver down:42 down:66 wait:100 up:66 up:42 wait:300 \
+    "tapsuntilscrolloff:30:6000:$ms")
+  echo "length limit, taps ${ms} ms apart: $out"
+  case "$out" in
+    *release) ended=release; break ;;
+    *never) fail "the length limit never ended the recording"; break ;;
+  esac
+  sleep 0.5
+done
+sleep 0.5
+if [ "$ended" = release ]; then
+  expect_play "F8 after the length limit" 66 50 3000
+  wait_quiet
+else
+  echo "SKIP: every recording ended with a key down"
+fi
+
+# F5: one tap of A, then 50 000 ms without an event end the recording.
+driver down:42 down:63 wait:100 up:63 up:42 wait:300 down:30 wait:50 up:30 \
+  >/dev/null
+out=$(driver wait:51500 scroll)
+expect_eq "idle limit ended the recording" "scroll 0" "$out"
+sleep 0.5
+expect_play "F5 after the idle limit" 63 50 1000
+sleep 0.5
+expect_play "F5 again" 63 50 1000
+e2e_result
