@@ -12,6 +12,7 @@
 #include "platform/x11/posix_instance_lock.h"
 #include "platform/x11/posix_program_starter.h"
 #include "platform/x11/posix_tick_clock.h"
+#include "platform/x11/posix_user_files.h"
 #include "platform/x11/wine_registry.h"
 #include "platform/x11/x11_beeper.h"
 #include "platform/x11/x11_key_injector.h"
@@ -55,9 +56,11 @@ int main(int argc, char** argv) {
   WineRegistry registry;
   QtUrlOpener urls;
   PosixInstanceLock instanceLock;
+  PosixUserFiles userFiles;
   const Platform platform{keyboard, injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
-                          files,    registry, urls,     instanceLock};
+                          files,    registry, urls,     instanceLock,
+                          userFiles};
 
   QtFormBrondel window(platform);
   if (!window.Load()) return 0;  // another copy runs
