@@ -24,5 +24,6 @@ inline Stats Single(double value) { return Stats{value, value, value, 1}; }
 
 int RunFidelity(Report& report, int events);
 int RunLive(Report& report, const std::string& program, int idleSeconds);
+int RunSave(Report& report, int runs);
 
 }  // namespace bench

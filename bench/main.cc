@@ -2,6 +2,7 @@
 // $DISPLAY (scripts/bench starts a private Xvfb for it).
 //   brondel_bench fidelity [events]
 //   brondel_bench live <path to brondel> [idle seconds]
+//   brondel_bench save [runs]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,8 +37,11 @@ int main(int argc, char** argv) {
     status = bench::RunFidelity(report, argc > 2 ? std::atoi(argv[2]) : 200);
   } else if (mode == "live" && argc > 2) {
     status = bench::RunLive(report, argv[2], argc > 3 ? std::atoi(argv[3]) : 60);
+  } else if (mode == "save") {
+    status = bench::RunSave(report, argc > 2 ? std::atoi(argv[2]) : 200);
   } else {
-    std::fprintf(stderr, "usage: brondel_bench fidelity [events] | live <brondel> [idle s]\n");
+    std::fprintf(stderr,
+                 "usage: brondel_bench fidelity [events] | live <brondel> [idle s] | save [runs]\n");
     return 2;
   }
   std::printf("%s", report.Markdown().c_str());

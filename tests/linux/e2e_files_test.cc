@@ -73,8 +73,11 @@ TEST(BrondelFilesE2E, ASlotRecordedBeforeARestartPlays) {
 
   ASSERT_TRUE(rig.StopBrondel());
   ASSERT_TRUE(rig.StartBrondel());
-  rig.Client().SetScrollLock(false);
-  ASSERT_TRUE(rig.StartStandIn());
+  // The same stand-in, given the focus back.
+  XClient& c = rig.Client();
+  XSetInputFocus(c.Get(), rig.StandInWindow(), RevertToParent, CurrentTime);
+  XSync(c.Get(), False);
+  ASSERT_TRUE(XClient::WaitUntil([&] { return c.FocusWindow() == rig.StandInWindow(); }, 3000));
   const long gap = PlayF5Gap(rig, 2000);
   std::printf("after a restart: playback gap %ld ms (recorded 1000 ms, adjustment 300)\n", gap);
   EXPECT_NEAR(static_cast<double>(gap), 700, 40);

@@ -14,6 +14,7 @@
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/win32_tick_clock.h"
+#include "platform/win32/win32_user_files.h"
 #include "platform/win32/win32_window_finder.h"
 
 namespace brondel {
@@ -69,9 +70,11 @@ int Run(HINSTANCE instance) {
   Win32Registry registry;
   Win32UrlOpener urls;
   Win32InstanceLock instanceLock("Brondel.SingleInstance");
+  Win32UserFiles userFiles;
   const Platform platform{keyboard, injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
-                          files,    registry, urls,     instanceLock};
+                          files,    registry, urls,     instanceLock,
+                          userFiles};
 
   Win32Form form;
   if (!form.Create(instance)) return 1;
