@@ -109,9 +109,24 @@ TEST(BrondelFilesE2E, TheMenuReloadsAnEditedFileAndTheGapFollowsIt) {
 
 TEST(BrondelFilesE2E, TheMenuSetsTheMinimumKeyTimeAndKeepsIt) {
   BrondelRig rig;
+  std::filesystem::create_directories(rig.ConfigDir());
+  // A tap of 5 ms, less the slider's 300: played as fast as it can be.
+  std::ofstream(rig.ConfigDir() + "/macros.txt") << "brondel-macros 1\nF5: +A |5| -A\n";
   ASSERT_TRUE(rig.StartBrondel());
+  ASSERT_TRUE(rig.StartStandIn());
+  const long held = PlayF5Gap(rig, 600);
+  std::printf("minimum key time 40 ms: A held %ld ms\n", held);
+  EXPECT_GE(held, 38);
+  EXPECT_LT(held, 80);
+
   // Minimum key time, its first choice: 0 ms.
   ChooseFromMenu(rig, {"Down", "Right", "Return"});
+  XSetInputFocus(rig.Client().Get(), rig.StandInWindow(), RevertToParent, CurrentTime);
+  XSync(rig.Client().Get(), False);
+  const long tap = PlayF5Gap(rig, 600);
+  std::printf("minimum key time 0 ms: A held %ld ms\n", tap);
+  EXPECT_GE(tap, 0);
+  EXPECT_LT(tap, 20);
   const std::string settings = rig.ConfigDir() + "/settings.ini";
   ASSERT_TRUE(XClient::WaitUntil([&] { return std::filesystem::exists(settings); }, 3000));
   EXPECT_NE(ReadFile(settings).find("\nMinKeyTime=0\n"), std::string::npos)
