@@ -59,19 +59,29 @@ void FakeKeyboard::Hold(int scanCode, double fromMs, double toMs) {
   Up(scanCode, toMs);
 }
 
+void FakeKeyboard::Sort() {
+  if (sorted_) return;
+  // Stable: changes scripted for one moment apply in the order given.
+  std::stable_sort(script_.begin() + static_cast<std::ptrdiff_t>(next_),
+                   script_.end(), [](const Change& a, const Change& b) {
+                     return a.atMicros < b.atMicros;
+                   });
+  sorted_ = true;
+}
+
 void FakeKeyboard::Apply() {
-  if (!sorted_) {
-    // Stable: changes scripted for one moment apply in the order given.
-    std::stable_sort(script_.begin() + static_cast<std::ptrdiff_t>(next_),
-                     script_.end(), [](const Change& a, const Change& b) {
-                       return a.atMicros < b.atMicros;
-                     });
-    sorted_ = true;
-  }
+  Sort();
   while (next_ < script_.size() && script_[next_].atMicros <= clock_.micros) {
     const Change& change = script_[next_++];
     keys_[static_cast<std::size_t>(change.scanCode)] = change.value;
   }
+}
+
+bool FakeKeyboard::KeyDownOrPending() {
+  for (const std::uint8_t key : keys_)
+    if (key != 0) return true;
+  Sort();
+  return next_ < script_.size() && script_[next_].atMicros <= clock_.micros;
 }
 
 void FakeKeyboard::Read(ScanCodeState& state) {

@@ -1,9 +1,14 @@
 // The Linux program: the X11 services, the Qt services and the window.
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "app/command_line.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_form_brondel.h"
 #include "platform/qt/qt_message_dialog.h"
@@ -24,6 +29,22 @@
 int main(int argc, char** argv) {
   using namespace brondel;
 
+  // Before the display is opened: --help, --version and a bad option need
+  // none.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine commandLine = ParseCommandLine(args);
+  switch (commandLine.action) {
+    case CommandLineAction::Help:
+    case CommandLineAction::Version:
+      std::printf("%s\n", commandLine.text.c_str());
+      return 0;
+    case CommandLineAction::Error:
+      std::fprintf(stderr, "brondel: %s\n", commandLine.text.c_str());
+      return 2;
+    case CommandLineAction::Run:
+      break;
+  }
+
   // NOTE: the keys are read and sent through X; under a Wayland session the
   // window must be an XWayland one too, or its own id would mean nothing.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -33,7 +54,9 @@ int main(int argc, char** argv) {
                  std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
     return 1;
   }
-  QApplication app(argc, argv);
+  // Every argument was ours; Qt sees none of them.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Brondel"));
   QApplication::setDesktopFileName(QStringLiteral("brondel"));
   // The control boxes were laid out for an 8-point Windows UI font; the
@@ -63,6 +86,15 @@ int main(int argc, char** argv) {
                           userFiles};
 
   QtFormBrondel window(platform);
+  StartOptions start{commandLine.options.minKeyTime, commandLine.options.macrosFile,
+                     commandLine.options.noSave};
+  // The file's name stays right when the working folder changes, and is
+  // what the editor gets to open.
+  if (start.macrosFile)
+    start.macrosFile = QFileInfo(QString::fromLocal8Bit(start.macrosFile->c_str()))
+                           .absoluteFilePath()
+                           .toStdString();
+  window.Logic().SetStartOptions(std::move(start));
   if (!window.Load()) return 0;  // another copy runs
   window.RestWhileIdle(keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); });
   window.show();

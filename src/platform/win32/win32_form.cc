@@ -94,6 +94,11 @@ void Win32Form::Show() {
   if (HWND first = ControlWindow("btnStart")) SetFocus(first);
 }
 
+void Win32Form::Attach(FormBrondel& logic) {
+  logic_ = &logic;
+  rest_ = std::make_unique<TimerRest>(logic.State(), logic.Keyboard());
+}
+
 DWORD Win32Form::TickIfDue() {
   if (!timerEnabled_ || inTick_ || logic_ == nullptr) return INFINITE;
   if (resting_) {
@@ -117,7 +122,7 @@ DWORD Win32Form::TickIfDue() {
     // Clear the event first, then look: a key that moves after the look
     // sets it again and ends the rest at once.
     ResetEvent(keyEvent_);
-    SetResting(allKeysUp_());
+    SetResting(rest_->MayRest() && allKeysUp_());
   }
   return interval;
 }
@@ -180,8 +185,8 @@ void AddMenuEntries(HMENU menu, const std::vector<MenuEntry>& entries) {
       }
       case MenuEntry::Kind::Command:
         AppendMenuA(menu,
-                    MF_STRING | (entry.checked ? MF_CHECKED : MF_UNCHECKED) |
-                        (entry.enabled ? MF_ENABLED : MF_GRAYED),
+                    static_cast<UINT>(MF_STRING | (entry.checked ? MF_CHECKED : MF_UNCHECKED) |
+                                      (entry.enabled ? MF_ENABLED : MF_GRAYED)),
                     static_cast<UINT_PTR>(entry.command), entry.text.c_str());
         break;
     }

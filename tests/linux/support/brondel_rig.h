@@ -27,8 +27,12 @@ class BrondelRig {
   BrondelRig();
   ~BrondelRig();
 
+  // The program under test: the built one, or $BRONDEL_TEST_BINARY.
+  static std::string Binary();
   // Extra environment for the program, set before it starts.
   void SetEnv(const std::string& key, const std::string& value) { extraEnv_[key] = value; }
+  // The program's arguments, for the copies started from now on.
+  void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
   // Starts a copy of the program (`binary`, default the built one) in
   // `workingDir` and waits for its window; false if it never showed one.
   bool StartBrondel(const std::string& binary = "", const std::string& workingDir = "");
@@ -55,8 +59,6 @@ class BrondelRig {
 
   // The program's own configuration folder ($XDG_CONFIG_HOME/brondel).
   std::string ConfigDir() const { return tempDir_ + "/config/brondel"; }
-  // Arguments for the next StartBrondel.
-  void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
   // Ends the program started last and waits until its window is gone.
   bool StopBrondel();
   // A right click at (x, y) of the program's window.
@@ -64,6 +66,8 @@ class BrondelRig {
 
  private:
   std::map<std::string, std::string> Env() const;
+
+  std::vector<std::string> Argv(const std::string& binary) const;
 
   std::map<std::string, std::string> extraEnv_;
   std::vector<std::string> args_;
