@@ -16,6 +16,11 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 E2E_DIR="$(mktemp -d /tmp/brondel-e2e.XXXXXX)"
+
+# Brondel's own folder in the prefix (%APPDATA%\Brondel): emptied, so that
+# every test starts as on a fresh install, whatever a test before it kept.
+E2E_CONFIG="$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | cut -d' ' -f1)/Brondel"
+rm -rf "$E2E_CONFIG"
 E2E_PIDS=()
 E2E_FAILED=0
 

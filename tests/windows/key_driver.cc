@@ -15,6 +15,8 @@
 //   dismiss:<title>:<ms>    wait for a message box titled <title>, print
 //                           "box <text>" and close it with OK
 //   close:<title>           ask the window to close
+//   rightclick:<title>      a real right click at (120, 20) of the
+//                           window's client area, which opens its menu
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -112,6 +114,18 @@ void Run(const std::string& command, const std::string& arg) {
     // NOTE: posting the OK command, not pressing Return: an injected Return
     // whose release goes astray leaves the key down for the next test.
     PostMessageA(box, WM_COMMAND, IDOK, 0);
+  } else if (command == "rightclick") {
+    HWND window = FindWindowA(nullptr, arg.c_str());
+    POINT point{120, 20};
+    ClientToScreen(window, &point);
+    SetCursorPos(point.x, point.y);
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(1, &inputs[0], sizeof(INPUT));
+    Sleep(50);
+    SendInput(1, &inputs[1], sizeof(INPUT));
   } else if (command == "close") {
     PostMessageA(FindWindowA(nullptr, arg.c_str()), WM_CLOSE, 0, 0);
   } else {
