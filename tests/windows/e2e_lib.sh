@@ -19,7 +19,8 @@ E2E_DIR="$(mktemp -d /tmp/brondel-e2e.XXXXXX)"
 
 # Brondel's own folder in the prefix (%APPDATA%\Brondel): emptied, so that
 # every test starts as on a fresh install, whatever a test before it kept.
-E2E_CONFIG="$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | cut -d' ' -f1)/Brondel"
+# NOTE: Wine names the user's profile folder after the Unix user.
+E2E_CONFIG="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Brondel"
 rm -rf "$E2E_CONFIG"
 E2E_PIDS=()
 E2E_FAILED=0
