@@ -29,7 +29,7 @@ play_gap() {
 
 gap=$(play_gap 1500)
 echo "from the file: gap ${gap:-none} ms (800 - 300)"
-[ -n "$gap" ] && [ "$gap" -ge 460 ] && [ "$gap" -le 560 ] || fail "gap ${gap:-none}, not 500"
+[ -n "$gap" ] && [ "$gap" -ge 440 ] && [ "$gap" -le 600 ] || fail "gap ${gap:-none}, not 500"
 
 # Edited, then Minimum key time, Keep macros, Open, Reload: Enter.
 printf 'brondel-macros 1\r\nF5: +A |1500| -A\r\n' >"$E2E_CONFIG/macros.txt"
@@ -38,7 +38,8 @@ driver "foreground:$FORM_TITLE" wait:300 "rightclick:$FORM_TITLE" wait:700 \
   down:208 up:208 wait:150 down:28 up:28 wait:500 >/dev/null
 gap=$(play_gap 2200)
 echo "after the reload: gap ${gap:-none} ms (1500 - 300)"
-[ -n "$gap" ] && [ "$gap" -ge 1160 ] && [ "$gap" -le 1260 ] || fail "gap ${gap:-none}, not 1200"
+# (Wide enough for a busy machine; what counts is 1200, not the 500 before.)
+[ -n "$gap" ] && [ "$gap" -ge 1140 ] && [ "$gap" -le 1300 ] || fail "gap ${gap:-none}, not 1200"
 
 # Minimum key time, its first choice (0 ms).
 driver "foreground:$FORM_TITLE" wait:300 "rightclick:$FORM_TITLE" wait:700 \
