@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -162,34 +163,76 @@ int RunFidelity(Report& report, int events) {
   report.Row("read cost: X server CPU while recording, % of a core",
              Single(100.0 * xCpuPerSecond));
 
-  // --- play back at two adjustments; the stand-in stamps what arrives ---
+  std::map<unsigned char, unsigned> keycodeOf;
+  for (const ScriptEvent& event : script)
+    keycodeOf[event.virtualKey] = driver.KeyCodeOf(event.keysym);
+
+  // --- play back at two adjustments, with and without the minimum key
+  // time; the stand-in stamps what arrives ---
   for (const std::int16_t adjust : {std::int16_t{0}, std::int16_t{300}}) {
-    standIn.Focus();
-    standIn.Clear();
-    fake.view.slider = adjust;
-    form.PlayKeys(116);
-    SleepUntilMicros(NowMicros() + 200000);
-    std::vector<Received> received = standIn.Take();
-    // Twenty identical injections reach a window as one event or as twenty;
-    // keep the first of each run.
-    std::vector<Received> distinct;
-    for (const Received& r : received)
-      if (distinct.empty() || distinct.back().keycode != r.keycode ||
-          distinct.back().press != r.press)
-        distinct.push_back(r);
-    std::vector<double> errors;
-    for (std::size_t j = 1; j < recorded.size() && j < distinct.size(); ++j) {
-      if (!recorded[j].hasDelay) continue;
-      const double expected = std::max(0.0, recorded[j].delay - adjust);
-      const double got = static_cast<double>(distinct[j].atMicros - distinct[j - 1].atMicros) / 1000.0;
-      errors.push_back(std::fabs(got - expected));
+    for (const std::int32_t minKeyTime : {0, brondel::kDefaultMinKeyTime}) {
+      standIn.Focus();
+      standIn.Clear();
+      fake.view.slider = adjust;
+      form.State().MinKeyTime = minKeyTime;
+      form.PlayKeys(116);
+      SleepUntilMicros(NowMicros() + 200000);
+      std::vector<Received> received = standIn.Take();
+      // Twenty identical injections reach a window as one event or as
+      // twenty; keep the first of each run.
+      std::vector<Received> distinct;
+      for (const Received& r : received)
+        if (distinct.empty() || distinct.back().keycode != r.keycode ||
+            distinct.back().press != r.press)
+          distinct.push_back(r);
+      // Each recorded event's arrival: the next received event of its key
+      // and kind, so that a stray one (a server's autorepeat) shifts nothing.
+      std::vector<const Received*> arrivals(recorded.size(), nullptr);
+      for (std::size_t j = 0, p = 0; j < recorded.size(); ++j) {
+        const unsigned code = keycodeOf[recorded[j].virtualKey];
+        std::size_t q = p;
+        while (q < distinct.size() &&
+               (distinct[q].keycode != code || distinct[q].press != recorded[j].press))
+          ++q;
+        if (q == distinct.size()) continue;
+        arrivals[j] = &distinct[q];
+        p = q + 1;
+      }
+      // The expected gaps: the recorded delay less the adjustment, or, where
+      // the key's minimum time asks for more (a bound applies), that.
+      std::vector<double> errors;
+      std::vector<double> boundErrors;
+      std::map<unsigned char, double> lastPress;
+      std::map<unsigned char, double> lastRelease;
+      double at = 0;
+      for (std::size_t j = 0; j < recorded.size(); ++j) {
+        const RecordedEvent& event = recorded[j];
+        const double unbounded =
+            at + (j > 0 && event.hasDelay ? std::max(0.0, event.delay - adjust) : 0.0);
+        double bound = unbounded;
+        auto& opposite = event.press ? lastRelease : lastPress;
+        if (minKeyTime > 0 && opposite.count(event.virtualKey) != 0)
+          bound = std::max(bound, opposite[event.virtualKey] + minKeyTime);
+        const double expectedGap = bound - at;
+        at = bound;
+        (event.press ? lastPress : lastRelease)[event.virtualKey] = at;
+        if (j == 0 || arrivals[j] == nullptr || arrivals[j - 1] == nullptr) continue;
+        const double got =
+            static_cast<double>(arrivals[j]->atMicros - arrivals[j - 1]->atMicros) / 1000.0;
+        (bound > unbounded ? boundErrors : errors).push_back(std::fabs(got - expectedGap));
+      }
+      const std::string name = "playback at " + std::to_string(adjust) +
+                               ", min key time " + std::to_string(minKeyTime);
+      report.Row(name + ": abs(received gap - max(0, recorded - adjustment)), ms" +
+                     (minKeyTime > 0 ? ", where no bound applies" : ""),
+                 Summarize(errors));
+      if (!boundErrors.empty())
+        report.Row(name + ": abs(received gap - bound gap), ms, where a bound applies",
+                   Summarize(boundErrors));
+      report.Note(name + ": " + std::to_string(distinct.size()) + " events received of " +
+                  std::to_string(recorded.size()) + " expected; a bound applied to " +
+                  std::to_string(boundErrors.size()));
     }
-    report.Row("playback at " + std::to_string(adjust) +
-                   ": abs(received gap - max(0, recorded - adjustment)), ms",
-               Summarize(errors));
-    report.Note("playback at " + std::to_string(adjust) + ": " +
-                std::to_string(distinct.size()) + " events received of " +
-                std::to_string(recorded.size()) + " expected");
   }
 
   // --- device reads: a recording with nothing typed, ended after 5 s by

@@ -3,6 +3,7 @@
 //   brondel_bench fidelity [events]
 //   brondel_bench live <path to brondel> [idle seconds]
 //   brondel_bench save [runs]
+//   brondel_bench frames <path to the frame game> [taps]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,13 +36,15 @@ int main(int argc, char** argv) {
   int status = 2;
   if (mode == "fidelity") {
     status = bench::RunFidelity(report, argc > 2 ? std::atoi(argv[2]) : 200);
+  } else if (mode == "frames" && argc > 2) {
+    return bench::RunFrames(argv[2], argc > 3 ? std::atoi(argv[3]) : 20);
   } else if (mode == "live" && argc > 2) {
     status = bench::RunLive(report, argv[2], argc > 3 ? std::atoi(argv[3]) : 60);
   } else if (mode == "save") {
     status = bench::RunSave(report, argc > 2 ? std::atoi(argv[2]) : 200);
   } else {
-    std::fprintf(stderr,
-                 "usage: brondel_bench fidelity [events] | live <brondel> [idle s] | save [runs]\n");
+    std::fprintf(stderr, "usage: brondel_bench fidelity [events] | live <brondel> [idle s] | "
+                 "save [runs] | frames <game> [taps]\n");
     return 2;
   }
   std::printf("%s", report.Markdown().c_str());

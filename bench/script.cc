@@ -52,4 +52,25 @@ std::vector<ScriptEvent> HumanScript(int events, unsigned seed) {
   return script;
 }
 
+std::vector<ScriptEvent> TapScript(int taps, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto between = [&](double low, double high) {
+    return low + (high - low) * unit(random);
+  };
+  constexpr std::size_t kLetters = 6;  // a s d w j k
+  std::vector<ScriptEvent> script;
+  double now = 0;
+  std::size_t key = 0;
+  for (int i = 0; i < taps; ++i) {
+    now += between(120, 600);
+    if (unit(random) > 0.25) key = static_cast<std::size_t>(random() % kLetters);
+    const double hold = between(40, 140);
+    script.push_back({kKeys[key].keysym, kKeys[key].virtualKey, true, now});
+    script.push_back({kKeys[key].keysym, kKeys[key].virtualKey, false, now + hold});
+    now += hold;
+  }
+  return script;
+}
+
 }  // namespace bench

@@ -20,4 +20,8 @@ struct ScriptEvent {
 // (mostly short), and now and then two keys going down and up together.
 std::vector<ScriptEvent> HumanScript(int events, unsigned seed);
 
+// `taps` single taps as a player would tap buttons in a game: letters, held
+// 40-140 ms, 120-600 ms apart, now and then the same key twice.
+std::vector<ScriptEvent> TapScript(int taps, unsigned seed);
+
 }  // namespace bench

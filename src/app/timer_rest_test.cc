@@ -119,6 +119,9 @@ TEST(TimerRestTest, RestingChangesNothingTheUserSees) {
     resting.restWhileIdle = true;
     for (FakeRig* rig : {&busy, &resting}) {
       rig->Load();
+      // Played as recorded: the sessions count runs of presses of A, which
+      // the minimum key time would stretch past the end of the run.
+      rig->form.State().MinKeyTime = 0;
       rig->fake.keyboard.readCostMicros = 50;
       session.script(*rig);
       rig->RunUntil(session.runMs);

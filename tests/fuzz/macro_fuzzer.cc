@@ -184,10 +184,12 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   rig.Slot(116) = slot;
   const std::uint64_t startMs = fake.clock.ElapsedMs();
 
+  bool failed = false;
   try {
     rig.form.PlayKeys(116);
   } catch (...) {
     // The player passes its errors on; the dispatcher drops them.
+    failed = true;
   }
 
   Check(static_cast<double>(fake.clock.ElapsedMs() - startMs) <= boundTicks,
@@ -195,9 +197,11 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> down = fake.injector.KeysDown();
   Check(down.empty(), "a playback leaves no key down");
   // Presses never follow right Shift or an error, so their bound always
-  // holds; the releases' only when nothing cut the playback short.
-  const bool uncut =
-      fake.system.failures == 0 && failPattern == 0 && shiftAt == 0;
+  // holds; the releases' only when nothing cut the playback short (an
+  // error of the slot's own, a mark at its end or a wait out of range,
+  // included).
+  const bool uncut = !failed && fake.system.failures == 0 && failPattern == 0 &&
+                     shiftAt == 0;
   CheckMinKeyTime(fake.injector.events, minKeyTime, uncut);
 
   // Nothing failed, nobody held right Shift, no wait at the edge of the

@@ -155,8 +155,8 @@ std::map<std::string, KeyTimes> HoldsAndUps(const std::vector<LoggedKey>& events
   return times;
 }
 
-// Taps far shorter than the adjustment, one key tapped twice at once and a
-// chord released together: played at 300 they would all collapse to
+// Taps far shorter than the adjustment, one key tapped twice in quick
+// succession and a chord released together: played at 300 they would all collapse to
 // nothing, but each key is still held, and kept up, the minimum key time.
 TEST(BrondelE2E, PlayedKeysLastTheMinimumKeyTime) {
   struct Case {
@@ -182,23 +182,25 @@ TEST(BrondelE2E, PlayedKeysLastTheMinimumKeyTime) {
     x.Up("F5");
     x.At(220);
     x.Up("Shift_L");
+    // Gaps of 50 ms: short enough to vanish at 300, long enough for the
+    // recorder to see each change on a busy machine.
     x.At(400);
-    x.Down("a");  // a 30 ms tap
-    x.At(430);
+    x.Down("a");  // a 50 ms tap
+    x.At(450);
     x.Up("a");
-    x.At(460);
-    x.Down("a");  // ...and the same key again 30 ms later
-    x.At(490);
+    x.At(500);
+    x.Down("a");  // ...and the same key again 50 ms later
+    x.At(550);
     x.Up("a");
-    x.At(600);
+    x.At(650);
     x.Down("s");  // a chord, released together
     x.Down("d");
-    x.At(630);
+    x.At(700);
     x.Up("s");
     x.Up("d");
-    x.At(800);
+    x.At(850);
     x.Down("F5");
-    x.At(900);
+    x.At(950);
     x.Up("F5");
     // The recording has ended when the light goes out.
     ASSERT_TRUE(XClient::WaitUntil([&] { return !x.ScrollLockOn(); }, 5000));

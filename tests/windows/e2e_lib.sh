@@ -42,10 +42,11 @@ start_brondel() {
   E2E_PIDS+=($!)
 }
 
-# start_standin <exe path>: the log is $E2E_DIR/standin.log.
+# start_standin [<exe path> [args...]]: the log is $E2E_DIR/standin.log.
 start_standin() {
   local exe="${1:-$E2E_BIN/vgs_standin.exe}"
-  wine "$exe" >"$E2E_DIR/standin.log" 2>&1 &
+  [ $# -gt 0 ] && shift
+  wine "$exe" "$@" >"$E2E_DIR/standin.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_for_line "$E2E_DIR/standin.log" "^ready" 15
 }

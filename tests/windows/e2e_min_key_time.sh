@@ -7,7 +7,7 @@
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
 install_brondel "$E2E_DIR/tool"
-start_standin || exit 1
+start_standin "$E2E_BIN/vgs_standin.exe" --buffered || exit 1
 
 # The playback's holds and ups of A, S and D from the buffered DirectInput
 # lines after the last F5 press: "hold <scan> <ms>" and "up <scan> <ms>".

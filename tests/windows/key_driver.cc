@@ -17,6 +17,7 @@
 //   close:<title>           ask the window to close
 //   rightclick:<title>      a real right click at (120, 20) of the
 //                           window's client area, which opens its menu
+//   scrollleft:<title>      move the window's scroll bar to its minimum
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -126,6 +127,10 @@ void Run(const std::string& command, const std::string& arg) {
     SendInput(1, &inputs[0], sizeof(INPUT));
     Sleep(50);
     SendInput(1, &inputs[1], sizeof(INPUT));
+  } else if (command == "scrollleft") {
+    HWND form = FindWindowA(nullptr, arg.c_str());
+    SendMessageA(form, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0),
+                 reinterpret_cast<LPARAM>(FindWindowExA(form, nullptr, "ScrollBar", nullptr)));
   } else if (command == "close") {
     PostMessageA(FindWindowA(nullptr, arg.c_str()), WM_CLOSE, 0, 0);
   } else {

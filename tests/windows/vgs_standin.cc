@@ -3,7 +3,8 @@
 // through DirectInput. One line per event on stdout, unbuffered:
 //   msg down|up vk=<n> scan=<n> ext=<0|1> t=<ms>
 //   di down|up <scan code> t=<ms>        (state read, stamped on reading)
-//   dib down|up <scan code> t=<ms>       (buffered, DirectInput's own stamp)
+//   dib down|up <scan code> t=<ms>       (buffered, DirectInput's own stamp;
+//                                        only with --buffered)
 //   size restored|minimized t=<ms>
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -71,7 +73,10 @@ void LogBufferedChanges(IDirectInputDevice8A* keyboard) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // NOTE: only on request: with a buffered device, Wine's Alt+Space menu
+  // no longer restored this window in the start button's test.
+  const bool buffered = argc > 1 && std::string(argv[1]) == "--buffered";
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   timeBeginPeriod(1);
   HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -97,7 +102,7 @@ int main() {
       SUCCEEDED(directInput->CreateDevice(GUID_SysKeyboard, &keyboard,
                                           nullptr)) &&
       SUCCEEDED(keyboard->SetDataFormat(&c_dfDIKeyboard)) &&
-      SUCCEEDED(SetBufferSize(keyboard, 256)) &&
+      (!buffered || SUCCEEDED(SetBufferSize(keyboard, 256))) &&
       SUCCEEDED(keyboard->SetCooperativeLevel(
           window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND)) &&
       SUCCEEDED(keyboard->Acquire())) {
@@ -124,7 +129,7 @@ int main() {
                         timeGetTime());
         last = now;
       }
-      LogBufferedChanges(keyboard);
+      if (buffered) LogBufferedChanges(keyboard);
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
