@@ -13,12 +13,16 @@ string(REGEX REPLACE "^Brondel " "" version "${version}")
 # sign \-.
 string(REPLACE "\\" "\\e" help "${help}")
 string(REPLACE "-" "\\-" help "${help}")
-string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
-string(REGEX REPLACE "\n$" "" help "${help}")
-# The first line is the usage; the rest is shown as printed.
-string(REGEX MATCH "^[^\n]*" usage "${help}")
-string(REGEX REPLACE "^[^\n]*\n" "" body "${help}")
-string(REGEX REPLACE "^Usage: " "" usage "${usage}")
+string(REPLACE "\n." "\n\\&." help "${help}")
+string(REPLACE "\n'" "\n\\&'" help "${help}")
+string(STRIP "${help}" help)
+# The first line is the usage; the rest is shown as printed. (NOTE: not
+# with REGEX REPLACE and "^": CMake anchors it again after each match.)
+string(FIND "${help}" "\n" firstBreak)
+string(SUBSTRING "${help}" 0 ${firstBreak} usage)
+math(EXPR bodyStart "${firstBreak} + 1")
+string(SUBSTRING "${help}" ${bodyStart} -1 body)
+string(REPLACE "Usage: " "" usage "${usage}")
 
 string(TIMESTAMP year "%Y" UTC)
 file(WRITE ${OUTPUT}.tmp

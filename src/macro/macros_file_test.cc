@@ -69,6 +69,26 @@ TEST(MacrosFileTest, EveryRecordableKeyByNameAndBack) {
     EXPECT_TRUE(KeyName(static_cast<std::uint8_t>(code)).empty()) << code;
 }
 
+// Whether `slot` holds only what a recorder writes: marks with recordable
+// keys, and delay fields of digits.
+bool InRecorderForm(const std::string& slot) {
+  for (std::size_t i = 0; i < slot.size();) {
+    if (slot[i] == '|') {
+      const std::size_t closer = slot.find('|', i + 1);
+      if (closer == std::string::npos || closer == i + 1 || closer - i - 1 > 10) return false;
+      for (std::size_t d = i + 1; d < closer; ++d)
+        if (slot[d] < '0' || slot[d] > '9') return false;
+      i = closer + 1;
+    } else if ((slot[i] == kDownMarkCode || slot[i] == kUpMarkCode) && i + 1 < slot.size() &&
+               !KeyName(static_cast<std::uint8_t>(slot[i + 1])).empty()) {
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 TEST(MacrosFileTest, TheFuzzCorpusSlotsRoundTrip) {
   int slots = 0;
   for (const auto& entry : std::filesystem::directory_iterator(BRONDEL_FUZZ_CORPUS_DIR)) {
@@ -76,8 +96,18 @@ TEST(MacrosFileTest, TheFuzzCorpusSlotsRoundTrip) {
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     // Playback seeds are a header and a slot (an even mode byte).
     if (bytes.empty() || (bytes[0] & 1) != 0) continue;
-    ExpectRoundTrip(4, bytes.substr(8), entry.path().filename().string());
-    ++slots;
+    const std::string slot = bytes.substr(8);
+    const std::string name = entry.path().filename().string();
+    if (InRecorderForm(slot)) {
+      ExpectRoundTrip(4, slot, name);
+      ++slots;
+      continue;
+    }
+    // Seeds the fuzzer found hold bytes no recording has; the file keeps
+    // their recordable events, and what it keeps reads back the same.
+    const ParsedMacrosFile once = ParseMacrosFile(FileWith(4, slot));
+    EXPECT_TRUE(once.problems.empty()) << name;
+    EXPECT_EQ(FormatMacroLine(4, once.macros[4]), FormatMacroLine(4, slot)) << name;
   }
   EXPECT_GT(slots, 0);
 }
