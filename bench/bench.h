@@ -24,6 +24,7 @@ inline Stats Single(double value) { return Stats{value, value, value, 1}; }
 
 int RunFidelity(Report& report, int events);
 int RunLive(Report& report, const std::string& program, int idleSeconds);
+int RunSave(Report& report, int runs);
 // Prints its own table: taps seen by the frame-sampling game `game`.
 int RunFrames(const std::string& game, int taps);
 

@@ -108,7 +108,8 @@ int RunFidelity(Report& report, int events) {
   const brondel::Platform platform{keyboard,      injector,      clock,
                                    keyStates,     fake.beeper,   fake.dialogs,
                                    fake.windows,  fake.programs, fake.files,
-                                   fake.registry, fake.urls,     fake.instanceLock};
+                                   fake.registry, fake.urls,     fake.instanceLock,
+                                   fake.userFiles};
   brondel::FormBrondel form(platform, fake.view);
   form.Form_Load();
   if (!fake.dialogs.shown.empty()) {

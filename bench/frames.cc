@@ -111,7 +111,8 @@ int RunFrames(const std::string& game, int taps) {
   const brondel::Platform platform{keyboard,      injector,      clock,
                                    keyStates,     fake.beeper,   fake.dialogs,
                                    fake.windows,  fake.programs, fake.files,
-                                   fake.registry, fake.urls,     fake.instanceLock};
+                                   fake.registry, fake.urls,     fake.instanceLock,
+                                   fake.userFiles};
   brondel::FormBrondel form(platform, fake.view);
   form.Form_Load();
   Driver driver;

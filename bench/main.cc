@@ -2,6 +2,7 @@
 // $DISPLAY (scripts/bench starts a private Xvfb for it).
 //   brondel_bench fidelity [events]
 //   brondel_bench live <path to brondel> [idle seconds]
+//   brondel_bench save [runs]
 //   brondel_bench frames <path to the frame game> [taps]
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +40,11 @@ int main(int argc, char** argv) {
     return bench::RunFrames(argv[2], argc > 3 ? std::atoi(argv[3]) : 20);
   } else if (mode == "live" && argc > 2) {
     status = bench::RunLive(report, argv[2], argc > 3 ? std::atoi(argv[3]) : 60);
+  } else if (mode == "save") {
+    status = bench::RunSave(report, argc > 2 ? std::atoi(argv[2]) : 200);
   } else {
     std::fprintf(stderr, "usage: brondel_bench fidelity [events] | live <brondel> [idle s] | "
-                 "frames <game> [taps]\n");
+                 "save [runs] | frames <game> [taps]\n");
     return 2;
   }
   std::printf("%s", report.Markdown().c_str());

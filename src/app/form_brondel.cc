@@ -46,10 +46,14 @@ void FormBrondel::InitForm() {
     });
   }
   SkipOnError([&] { input_.InitKeyboard(view_.Handle()); });
+  // Last, so that what the files say comes after the keyboard's message.
+  LoadUserFiles();
 }
 
 void FormBrondel::Form_Unload() {
   SkipOnError([&] { input_.ReleaseKeyboard(); });
+  // The slider is kept when the window closes, not at each of its steps.
+  if (settingsUsable_ && view_.SliderValue() != settings_.adjustTiming) SaveSettings();
 }
 
 void FormBrondel::HScroll1_Change() {
@@ -71,6 +75,7 @@ void FormBrondel::lblCredits_Click() {
 void FormBrondel::Timer1_Timer() {
   MacroContext context = Context();
   brondel::Timer1_Timer(context);
+  if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
 }
 
 void FormBrondel::btnStart_Click() { StartEmulator(); }

@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "app/context_menu.h"
 #include "app/tool_state.h"
+#include "app/user_config.h"
 #include "input/dinput.h"
 #include "macro/macro_context.h"
 #include "platform/form_view.h"
@@ -18,6 +22,9 @@ class FormBrondel {
  public:
   FormBrondel(const Platform& platform, FormView& view);
 
+  // What the command line asked for; before Form_Load.
+  void SetStartOptions(StartOptions options) { options_ = std::move(options); }
+
   // Window events. Form_Load returns false when another copy of the program
   // runs: the caller then ends the program without showing the window.
   bool Form_Load();
@@ -26,6 +33,10 @@ class FormBrondel {
   void lblCredits_Click();
   void Timer1_Timer();
   void btnStart_Click();
+  // The right-click menu as it stands now, and the choice of one of its
+  // commands.
+  std::vector<MenuEntry> ContextMenu();
+  void ContextMenu_Click(int command);
 
   // The window's procedures.
   void InitForm();
@@ -37,16 +48,49 @@ class FormBrondel {
   void SetScrollLock(std::int16_t state);
   void SetKeyState(std::int16_t virtualKey, std::int16_t state);
 
+  // The per-user files this run uses; empty when it uses none.
+  const std::string& MacrosPath() const { return macrosPath_; }
+  const std::string& SettingsPath() const { return settingsPath_; }
+  // Whether this run reads and writes the macros file.
+  bool KeepsMacros() const { return keepMacros_; }
+
   ToolState& State() { return state_; }
   DInput& Keyboard() { return input_; }
 
  private:
   MacroContext Context();
 
+  // The per-user files (form_brondel_files.cc).
+  void LoadUserFiles();
+  void LoadSettings(std::vector<std::string>& messages);
+  void SaveSettings();
+  // Reads the macros file into the slots; false when it could not be read
+  // at all (it is then kept aside).
+  bool LoadMacros(std::vector<std::string>& messages);
+  void SaveMacros();
+  void SaveMacrosAfterRecording();
+  void OpenMacrosFile();
+  void ReloadMacrosFile();
+  void ClearAllMacros();
+  void ChooseMinKeyTime(std::int32_t ms);
+  // Each message goes to standard error; the box shows them all at once,
+  // unless `boxOnce` and a box for files was already shown in this run.
+  void Report(const std::vector<std::string>& messages, bool boxOnce);
+
   Platform platform_;
   FormView& view_;
   ToolState state_;
   DInput input_;
+
+  StartOptions options_;
+  Settings settings_;  // as settings.ini holds them, or will
+  bool settingsUsable_ = false;
+  bool keepMacros_ = false;  // this run reads and writes macrosPath_
+  std::string folder_;
+  std::string settingsPath_;
+  std::string macrosPath_;
+  std::uint32_t recordingsSaved_ = 0;
+  bool reportedInBox_ = false;
 };
 
 }  // namespace brondel

@@ -31,7 +31,11 @@ TEST(StartUpTest, StepsInOrder) {
   const std::vector<std::string> expected{
       "instance-lock", "keystate-get",       "keystate-set scroll=0",
       "program-folder", "first-match *vgs.exe", "reg-open",
-      "reg-query",      "reg-close",          "keyboard-open"};
+      "reg-query",      "reg-close",          "keyboard-open",
+      // last, the settings and the macros kept from the last run
+      "config-folder",
+      R"(file-read C:\Users\player\AppData\Roaming\Brondel\settings.ini)",
+      R"(file-read C:\Users\player\AppData\Roaming\Brondel\macros.txt)"};
   EXPECT_EQ(rig.fake.system.journal, expected);
 
   const ToolState& state = rig.form.State();

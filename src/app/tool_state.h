@@ -33,6 +33,9 @@ struct ToolState {
   // The tick read after the last pass that wrote text; empty before the
   // first one. (A reading of 0 is a tick like any other, so no sentinel.)
   std::optional<std::uint32_t> LastEventTick;
+  // Counts the recordings that have ended, so that the window can keep the
+  // slots after each one.
+  std::uint32_t RecordingsEnded = 0;
   std::string DownMark;
   std::string UpMark;
   std::array<std::int16_t, kWatchedKeyCount> WatchedKeys{};

@@ -105,6 +105,7 @@ void RecordKeys(MacroContext& context) {
   while (recording.Pass()) {
   }
   SkipOnError([&] { SetScrollLock(context.keyStates, 0); });
+  ++state.RecordingsEnded;
 }
 
 }  // namespace brondel

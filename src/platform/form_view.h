@@ -22,6 +22,8 @@ class FormView {
   virtual void SetTimerEnabled(bool enabled) = 0;
   // The timing slider HScroll1's current value.
   virtual std::int16_t SliderValue() = 0;
+  // Puts the slider at `value` (the one kept from the last run).
+  virtual void SetSliderValue(std::int16_t value) = 0;
   // Sets the text of the control named `controlName` (a label).
   virtual void SetControlText(std::string_view controlName,
                               std::string_view text) = 0;

@@ -17,6 +17,9 @@ class MessageDialog {
   // when the box cannot be shown.
   virtual void Show(std::string_view text, int style,
                     std::string_view title) = 0;
+  // Asks a yes/no question; true for yes. Throws SystemError when the box
+  // cannot be shown.
+  virtual bool Confirm(std::string_view text, std::string_view title) = 0;
 };
 
 }  // namespace brondel

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/tick_clock.h"
 #include "platform/url_opener.h"
+#include "platform/user_files.h"
 #include "platform/window_finder.h"
 
 namespace brondel {
@@ -30,6 +31,7 @@ struct Platform {
   Registry& registry;
   UrlOpener& urls;
   InstanceLock& instanceLock;
+  UserFiles& userFiles;
 };
 
 }  // namespace brondel

@@ -3,6 +3,7 @@
 // which libFuzzer reports as a crash with the input that broke it.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "fuzz_input.h"
 #include "input/key_tables.h"
 #include "macro/macro_format.h"
+#include "macro/macros_file.h"
 #include "macro/player.h"
 #include "macro/recorder.h"
 #include "platform/fake/fake_rig.h"
@@ -337,6 +339,13 @@ void FuzzRecording(const std::uint8_t* data, std::size_t size) {
   const std::string slot = rig.Slot(trigger);
   Check(slot.size() <= kMaxMacroLength + 62, "a slot holds at most 10062 characters");
   const std::vector<RecordedEvent> events = ParseWritten(slot);
+
+  // Kept in the macros file and read back at the next start: the same slot.
+  std::array<std::string, kSlotCount> macros;
+  macros[static_cast<std::size_t>(trigger - kFirstFunctionKey)] = slot;
+  const ParsedMacrosFile file = ParseMacrosFile(FormatMacrosFile(macros));
+  Check(file.recognised && file.problems.empty() && file.macros == macros,
+        "a recording reads back from the macros file as it was");
 
   // Played back on a fresh rig: the same events, 20 of each, in order.
   FakeRig player;

@@ -33,10 +33,16 @@ void Loaded(FakeRig& rig) {
 }
 
 // Checks shared by every tick: the timer is on again after it (unless that
-// very switch failed) and no box was shown.
+// very switch failed) and no box was shown, but the one that says the
+// macros could not be saved after a recording.
 void CheckTickEnd(FakeRig& rig, const std::string& failed) {
   EXPECT_EQ(rig.fake.view.timerEnabled, failed != "timer-on");
-  EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+  if (failed.rfind("file-", 0) == 0) {
+    ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.fake.dialogs.shown[0].text.rfind("Cannot save the macros", 0), 0u);
+  } else {
+    EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+  }
 }
 
 // How the events of a run with one failing injection must relate to the
@@ -92,6 +98,16 @@ TEST(FaultInjection, StartUp) {
                          kMessageExclamation, "Brondel"});
       if (failed == "keyboard-open")
         boxes.push_back({"keyboard-open failed", kMessageOkOnly, "Brondel"});
+      // The per-user files: one box saying what could not be read; the
+      // window opens all the same, with empty slots.
+      if (failed == "config-folder" || failed.rfind("file-read", 0) == 0) {
+        ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+        const std::string& text = rig.fake.dialogs.shown[0].text;
+        EXPECT_TRUE(text.rfind("No folder for Brondel's settings (config-folder failed)", 0) == 0 ||
+                    text.find(" cannot be read (" + failed + " failed)") != std::string::npos)
+            << text;
+        return;
+      }
       EXPECT_EQ(rig.fake.dialogs.shown, boxes);
     };
     EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 5);

@@ -197,7 +197,8 @@ class LongRun {
   Platform platform_{keyboard_,      fake_.injector, fake_.clock,
                      fake_.keyStates, fake_.beeper,  fake_.dialogs,
                      fake_.windows,  fake_.programs, fake_.files,
-                     fake_.registry, fake_.urls,     fake_.instanceLock};
+                     fake_.registry, fake_.urls,     fake_.instanceLock,
+                     fake_.userFiles};
   FormBrondel form_{platform_, fake_.view};
 };
 

@@ -1,6 +1,7 @@
-// What the program lets reach a program start or a web page: only the
-// emulator path found at start-up and one fixed address. Nothing typed on
-// the keyboard gets there.
+// What the program lets reach a program start, a web page or a file: only
+// the emulator path found at start-up, one fixed address, and the macros
+// file whose name is fixed at start-up. Nothing typed on the keyboard gets
+// there but as the macros file's content.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "app/form_layout.h"
 #include "launcher/launcher.h"
+#include "macro/macros_file.h"
 #include "rig_support.h"
 
 namespace brondel::reliability {
@@ -57,8 +59,9 @@ TEST(Security, TheOnlyAddressOpenedIsTheFixedOne) {
 TEST(Security, NoKeyReachesAProgramStartOrAPage) {
   // A long session of every key, the function keys and both Shifts
   // included, pressed at random: recordings and playbacks of all kinds. The
-  // only system calls it may make are the timer's, the light's, the beeps
-  // and injected keys.
+  // only system calls it may make are the timer's, the light's, the beeps,
+  // injected keys, and the writes of the macros file after each recording,
+  // always to the same names.
   FakeRig rig;
   rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
   rig.Load();
@@ -78,12 +81,25 @@ TEST(Security, NoKeyReachesAProgramStartOrAPage) {
   rig.fake.keyboard.readCostMicros = 200;
   rig.RunUntil(25000);
 
+  const std::string macros = rig.form.MacrosPath();
+  const std::string folder = rig.fake.userFiles.configFolder;
+  const std::string tmp = macros + ".tmp";
+  int saves = 0;
   for (const std::string& entry : rig.fake.system.journal) {
+    const bool save = entry == "file-mkdir " + folder || entry == "file-create " + tmp ||
+                      entry == "file-write " + tmp || entry == "file-flush" ||
+                      entry == "file-close" || entry == "file-rename " + tmp + " " + macros;
+    saves += entry == "file-rename " + tmp + " " + macros;
     const bool allowed = entry == "timer-off" || entry == "timer-on" ||
                          entry == "beep" || entry == "keystate-get" ||
-                         entry.rfind("keystate-set", 0) == 0;
+                         entry.rfind("keystate-set", 0) == 0 || save;
     EXPECT_TRUE(allowed) << entry;
   }
+  EXPECT_GT(saves, 0) << "the recordings were kept";
+  // What reached the file reads back as the slots, key names only.
+  const ParsedMacrosFile parsed = ParseMacrosFile(rig.fake.userFiles.files.at(macros));
+  EXPECT_TRUE(parsed.problems.empty());
+  EXPECT_EQ(parsed.macros, rig.form.State().Macros);
   EXPECT_GT(rig.fake.beeper.beeps, 0) << "the session recorded";
   EXPECT_FALSE(rig.fake.injector.events.empty()) << "the session played";
   EXPECT_EQ(rig.form.State().EmulatorPath, path);

@@ -16,6 +16,12 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 E2E_DIR="$(mktemp -d /tmp/brondel-e2e.XXXXXX)"
+
+# Brondel's own folder in the prefix (%APPDATA%\Brondel): emptied, so that
+# every test starts as on a fresh install, whatever a test before it kept.
+# NOTE: Wine names the user's profile folder after the Unix user.
+E2E_CONFIG="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Brondel"
+rm -rf "$E2E_CONFIG"
 E2E_PIDS=()
 E2E_FAILED=0
 

@@ -15,6 +15,8 @@
 //   dismiss:<title>:<ms>    wait for a message box titled <title>, print
 //                           "box <text>" and close it with OK
 //   close:<title>           ask the window to close
+//   rightclick:<title>      a real right click at (120, 20) of the
+//                           window's client area, which opens its menu
 //   scrollleft:<title>      move the window's scroll bar to its minimum
 //   tapsuntilscrolloff:<scan>:<max>:<ms>
 //                           taps the key (down <ms>, up <ms>) until the
@@ -118,6 +120,18 @@ void Run(const std::string& command, const std::string& arg) {
     // NOTE: posting the OK command, not pressing Return: an injected Return
     // whose release goes astray leaves the key down for the next test.
     PostMessageA(box, WM_COMMAND, IDOK, 0);
+  } else if (command == "rightclick") {
+    HWND window = FindWindowA(nullptr, arg.c_str());
+    POINT point{120, 20};
+    ClientToScreen(window, &point);
+    SetCursorPos(point.x, point.y);
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(1, &inputs[0], sizeof(INPUT));
+    Sleep(50);
+    SendInput(1, &inputs[1], sizeof(INPUT));
   } else if (command == "scrollleft") {
     HWND form = FindWindowA(nullptr, arg.c_str());
     SendMessageA(form, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <utility>
 
 #include "platform/system_error.h"
 
@@ -147,6 +149,12 @@ void FakeDialogs::Show(std::string_view text, int style,
   shown.push_back({std::string(text), style, std::string(title)});
 }
 
+bool FakeDialogs::Confirm(std::string_view text, std::string_view /*title*/) {
+  system_.Call("confirm " + std::string(text));
+  questions.emplace_back(text);
+  return answer;
+}
+
 NativeWindow FakeWindows::FindTopLevel(std::string_view title) {
   system_.Call("find-window");
   const auto it = byTitle.find(title);
@@ -258,6 +266,89 @@ long FakeRegistry::Close(RegistryKey key) {
 
 void FakeUrls::Open(NativeWindow /*owner*/, std::string_view url) {
   system_.Call("open-url " + std::string(url));
+}
+
+void FakeUrls::OpenFile(NativeWindow /*owner*/, std::string_view path) {
+  system_.Call("open-file " + std::string(path));
+  openedFiles.emplace_back(path);
+}
+
+// --- user files ---
+
+class FakeFileWriter : public FileWriter {
+ public:
+  FakeFileWriter(FakeUserFiles& files, std::string path)
+      : files_(files), path_(std::move(path)) {}
+  void Write(std::string_view data) override {
+    if (closed_) throw SystemError("write after close");
+    std::string& content = files_.files[path_];
+    if (files_.system_.ShouldFail("file-write")) {
+      content += data.substr(0, data.size() / 2);
+      if (files_.system_.journaling)
+        files_.system_.journal.push_back("file-write " + path_ + " (failed halfway)");
+      throw SystemError("No space left on device");
+    }
+    if (files_.system_.journaling) files_.system_.journal.push_back("file-write " + path_);
+    content += data;
+  }
+  void Flush() override { files_.system_.Call("file-flush"); }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    files_.system_.Call("file-close");
+  }
+
+ private:
+  FakeUserFiles& files_;
+  std::string path_;
+  bool closed_ = false;
+};
+
+std::string FakeUserFiles::ConfigFolder() {
+  system_.Call("config-folder");
+  if (noConfigFolder) throw SystemError("HOME is not set");
+  return configFolder;
+}
+
+void FakeUserFiles::MakeFolder(std::string_view folder) {
+  system_.Call("file-mkdir " + std::string(folder));
+}
+
+std::optional<std::string> FakeUserFiles::Read(std::string_view path) {
+  system_.Call("file-read " + std::string(path));
+  if (std::find(unreadable.begin(), unreadable.end(), path) != unreadable.end())
+    throw SystemError("Permission denied");
+  const auto found = files.find(path);
+  if (found == files.end()) return std::nullopt;
+  return found->second;
+}
+
+std::unique_ptr<FileWriter> FakeUserFiles::Create(std::string_view path) {
+  system_.Call("file-create " + std::string(path));
+  files[std::string(path)].clear();
+  return std::make_unique<FakeFileWriter>(*this, std::string(path));
+}
+
+void FakeUserFiles::Rename(std::string_view from, std::string_view to) {
+  system_.Call("file-rename " + std::string(from) + " " + std::string(to));
+  const auto found = files.find(from);
+  if (found == files.end()) throw SystemError("No such file");
+  std::string content = std::move(found->second);
+  files.erase(found);
+  files[std::string(to)] = std::move(content);
+}
+
+void FakeUserFiles::Remove(std::string_view path) {
+  system_.Call("file-remove " + std::string(path));
+  const auto found = files.find(path);
+  if (found != files.end()) files.erase(found);
+}
+
+void FakeUserFiles::LogError(std::string_view line) noexcept {
+  try {
+    errors.emplace_back(line);
+  } catch (...) {
+  }
 }
 
 bool FakeInstanceLock::TryAcquire() {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,7 +164,10 @@ class FakeDialogs : public MessageDialog {
  public:
   explicit FakeDialogs(FakeSystem& system) : system_(system) {}
   void Show(std::string_view text, int style, std::string_view title) override;
+  bool Confirm(std::string_view text, std::string_view title) override;
   std::vector<ShownMessage> shown;
+  std::vector<std::string> questions;
+  bool answer = true;  // what the user answers to Confirm
 
  private:
   FakeSystem& system_;
@@ -242,6 +247,8 @@ class FakeUrls : public UrlOpener {
  public:
   explicit FakeUrls(FakeSystem& system) : system_(system) {}
   void Open(NativeWindow owner, std::string_view url) override;
+  void OpenFile(NativeWindow owner, std::string_view path) override;
+  std::vector<std::string> openedFiles;
 
  private:
   FakeSystem& system_;
@@ -257,6 +264,34 @@ class FakeInstanceLock : public InstanceLock {
   FakeSystem& system_;
 };
 
+class FakeFileWriter;
+
+// Files in memory. Every step is a fallible call ("file-create <path>",
+// "file-write <path>", "file-flush", "file-close", "file-rename <from>",
+// "file-remove", "file-read <path>", "file-mkdir"); a failing write stores
+// the first half of its data first, as a full disk would.
+class FakeUserFiles : public UserFiles {
+ public:
+  explicit FakeUserFiles(FakeSystem& system) : system_(system) {}
+  std::string ConfigFolder() override;
+  void MakeFolder(std::string_view folder) override;
+  std::optional<std::string> Read(std::string_view path) override;
+  std::unique_ptr<FileWriter> Create(std::string_view path) override;
+  void Rename(std::string_view from, std::string_view to) override;
+  void Remove(std::string_view path) override;
+  void LogError(std::string_view line) noexcept override;
+
+  std::string configFolder = "C:\\Users\\player\\AppData\\Roaming\\Brondel";
+  bool noConfigFolder = false;
+  std::map<std::string, std::string, std::less<>> files;
+  std::vector<std::string> unreadable;  // paths whose Read fails
+  std::vector<std::string> errors;      // lines written to standard error
+
+ private:
+  friend class FakeFileWriter;
+  FakeSystem& system_;
+};
+
 // The toolkit window as the logic sees it.
 class FakeView : public FormView {
  public:
@@ -265,6 +300,7 @@ class FakeView : public FormView {
   std::string Caption() override { return caption; }
   void SetTimerEnabled(bool enabled) override;
   std::int16_t SliderValue() override { return slider; }
+  void SetSliderValue(std::int16_t value) override { slider = value; }
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
 
@@ -293,12 +329,13 @@ struct FakePlatform {
   FakeRegistry registry{system};
   FakeUrls urls{system};
   FakeInstanceLock instanceLock{system};
+  FakeUserFiles userFiles{system};
   FakeView view{system};
 
   Platform AsPlatform() {
     return Platform{keyboard, injector, clock,    keyStates, beeper,
                     dialogs,  windows,  programs, files,     registry,
-                    urls,     instanceLock};
+                    urls,     instanceLock, userFiles};
   }
 };
 

@@ -1,9 +1,11 @@
 // The Linux program: the X11 services, the Qt services and the window.
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -15,6 +17,7 @@
 #include "platform/x11/posix_instance_lock.h"
 #include "platform/x11/posix_program_starter.h"
 #include "platform/x11/posix_tick_clock.h"
+#include "platform/x11/posix_user_files.h"
 #include "platform/x11/wine_registry.h"
 #include "platform/x11/x11_beeper.h"
 #include "platform/x11/x11_key_injector.h"
@@ -80,13 +83,22 @@ int main(int argc, char** argv) {
   WineRegistry registry;
   QtUrlOpener urls;
   PosixInstanceLock instanceLock;
+  PosixUserFiles userFiles;
   const Platform platform{keyboard, injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
-                          files,    registry, urls,     instanceLock};
+                          files,    registry, urls,     instanceLock,
+                          userFiles};
 
   QtFormBrondel window(platform);
-  if (commandLine.options.minKeyTime)
-    window.Logic().State().MinKeyTime = *commandLine.options.minKeyTime;
+  StartOptions start{commandLine.options.minKeyTime, commandLine.options.macrosFile,
+                     commandLine.options.noSave};
+  // The file's name stays right when the working folder changes, and is
+  // what the editor gets to open.
+  if (start.macrosFile)
+    start.macrosFile = QFileInfo(QString::fromLocal8Bit(start.macrosFile->c_str()))
+                           .absoluteFilePath()
+                           .toStdString();
+  window.Logic().SetStartOptions(std::move(start));
   if (!window.Load()) return 0;  // another copy runs
   window.RestWhileIdle(keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); });
   window.show();

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSocketNotifier>
@@ -51,6 +53,9 @@ void QtFormBrondel::BuildControls() {
   btnStart_ = static_cast<QPushButton*>(controls_.at("btnStart"));
   lblCredits_ = static_cast<QLabel*>(controls_.at("lblCredits"));
   hScroll1_ = static_cast<QScrollBar*>(controls_.at("HScroll1"));
+  // The window's own menu everywhere on it, the slider's included.
+  hScroll1_->setContextMenuPolicy(Qt::NoContextMenu);
+  btnStart_->setContextMenuPolicy(Qt::NoContextMenu);
 
   connect(btnStart_, &QPushButton::clicked, this, [this] { logic_->btnStart_Click(); });
   connect(hScroll1_, &QScrollBar::valueChanged, this, [this] {
@@ -121,6 +126,48 @@ void QtFormBrondel::SetTimerEnabled(bool enabled) {
 
 std::int16_t QtFormBrondel::SliderValue() {
   return static_cast<std::int16_t>(hScroll1_->value());
+}
+
+void QtFormBrondel::SetSliderValue(std::int16_t value) { hScroll1_->setValue(value); }
+
+namespace {
+
+void AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& entries, int& chosen) {
+  for (const MenuEntry& entry : entries) {
+    const QString text = QString::fromStdString(entry.text);
+    switch (entry.kind) {
+      case MenuEntry::Kind::Separator:
+        menu->addSeparator();
+        break;
+      case MenuEntry::Kind::Submenu:
+        AddMenuEntries(menu->addMenu(text), entry.entries, chosen);
+        break;
+      case MenuEntry::Kind::Command: {
+        QAction* action = menu->addAction(text);
+        action->setCheckable(entry.checkable);
+        action->setChecked(entry.checked);
+        action->setEnabled(entry.enabled);
+        const int command = entry.command;
+        QObject::connect(action, &QAction::triggered, menu,
+                         [&chosen, command] { chosen = command; });
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void QtFormBrondel::contextMenuEvent(QContextMenuEvent* event) {
+  if (unloaded_) return;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("contextMenu"));
+  int chosen = 0;
+  AddMenuEntries(&menu, logic_->ContextMenu(), chosen);
+  menu.exec(event->globalPos());
+  // Run after the menu has closed, so that a box it shows has the window
+  // as its parent rather than the menu.
+  if (chosen != 0 && !unloaded_) logic_->ContextMenu_Click(chosen);
 }
 
 void QtFormBrondel::SetControlText(std::string_view controlName,

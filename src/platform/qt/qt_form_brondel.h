@@ -42,11 +42,13 @@ class QtFormBrondel : public QWidget, public FormView {
   std::string Caption() override;
   void SetTimerEnabled(bool enabled) override;
   std::int16_t SliderValue() override;
+  void SetSliderValue(std::int16_t value) override;
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

@@ -33,4 +33,16 @@ void QtMessageDialog::Show(std::string_view text, int style,
   box.exec();
 }
 
+bool QtMessageDialog::Confirm(std::string_view text, std::string_view title) {
+  if (QApplication::instance() == nullptr)
+    throw SystemError("No window system to show a message box on.");
+  QMessageBox box(QMessageBox::Question,
+                  QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                  QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+  box.setObjectName(QStringLiteral("questionBox"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace brondel

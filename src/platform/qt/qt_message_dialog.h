@@ -8,6 +8,7 @@ namespace brondel {
 class QtMessageDialog : public MessageDialog {
  public:
   void Show(std::string_view text, int style, std::string_view title) override;
+  bool Confirm(std::string_view text, std::string_view title) override;
 };
 
 }  // namespace brondel

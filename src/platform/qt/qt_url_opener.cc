@@ -13,4 +13,12 @@ void QtUrlOpener::Open(NativeWindow, std::string_view url) {
     throw SystemError("No program opens " + std::string(url) + ".");
 }
 
+void QtUrlOpener::OpenFile(NativeWindow, std::string_view path) {
+  const QString file = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+  // NOTE: Qt hands a local file to xdg-open (or the desktop's portal) as
+  // one argument, with no shell between.
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    throw SystemError("No program opens " + std::string(path) + ".");
+}
+
 }  // namespace brondel

@@ -8,6 +8,7 @@ namespace brondel {
 class QtUrlOpener : public UrlOpener {
  public:
   void Open(NativeWindow owner, std::string_view url) override;
+  void OpenFile(NativeWindow owner, std::string_view path) override;
 };
 
 }  // namespace brondel

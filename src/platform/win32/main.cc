@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_services.h"
 #include "platform/win32/win32_tick_clock.h"
+#include "platform/win32/win32_user_files.h"
 #include "platform/win32/win32_window_finder.h"
 
 namespace brondel {
@@ -141,16 +143,26 @@ int Run(HINSTANCE instance) {
   Win32Registry registry;
   Win32UrlOpener urls;
   Win32InstanceLock instanceLock("Brondel.SingleInstance");
+  Win32UserFiles userFiles;
   const Platform platform{keyboard, injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
-                          files,    registry, urls,     instanceLock};
+                          files,    registry, urls,     instanceLock,
+                          userFiles};
 
   Win32Form form;
   if (!form.Create(instance)) return 1;
   dialogs.SetOwner(form.Handle());
   FormBrondel logic(platform, form);
-  if (commandLine.options.minKeyTime)
-    logic.State().MinKeyTime = *commandLine.options.minKeyTime;
+  StartOptions start{commandLine.options.minKeyTime, commandLine.options.macrosFile,
+                     commandLine.options.noSave};
+  if (start.macrosFile) {
+    // A full path: the editor gets to open it, whatever its working folder.
+    const std::wstring given = WideFromUtf8(*start.macrosFile);
+    wchar_t full[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
+    if (length > 0 && length < MAX_PATH * 4) start.macrosFile = Utf8FromWide(full);
+  }
+  logic.SetStartOptions(std::move(start));
   form.Attach(logic);
   bool load = false;
   try {

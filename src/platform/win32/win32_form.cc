@@ -1,6 +1,7 @@
 #include "platform/win32/win32_form.h"
 
 #include <mmsystem.h>
+#include <windowsx.h>
 
 #include "app/form_brondel.h"
 #include "platform/win32/resource.h"
@@ -162,6 +163,61 @@ std::int16_t Win32Form::SliderValue() {
   return static_cast<std::int16_t>(sliderValue_);
 }
 
+void Win32Form::SetSliderValue(std::int16_t value) {
+  sliderValue_ = value;
+  if (HWND slider = ControlWindow("HScroll1")) SetScrollPos(slider, SB_CTL, value, TRUE);
+}
+
+namespace {
+
+void AddMenuEntries(HMENU menu, const std::vector<MenuEntry>& entries) {
+  for (const MenuEntry& entry : entries) {
+    switch (entry.kind) {
+      case MenuEntry::Kind::Separator:
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        break;
+      case MenuEntry::Kind::Submenu: {
+        HMENU submenu = CreatePopupMenu();
+        AddMenuEntries(submenu, entry.entries);
+        AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu),
+                    entry.text.c_str());
+        break;
+      }
+      case MenuEntry::Kind::Command:
+        AppendMenuA(menu,
+                    static_cast<UINT>(MF_STRING | (entry.checked ? MF_CHECKED : MF_UNCHECKED) |
+                                      (entry.enabled ? MF_ENABLED : MF_GRAYED)),
+                    static_cast<UINT_PTR>(entry.command), entry.text.c_str());
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void Win32Form::ShowContextMenu(LPARAM where) {
+  if (logic_ == nullptr) return;
+  POINT point{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+  if (point.x == -1 && point.y == -1) {
+    // From the keyboard (Shift+F10, the menu key): at the window's corner.
+    point = {0, 0};
+    ClientToScreen(window_, &point);
+  }
+  std::vector<MenuEntry> entries;
+  Forward([&](FormBrondel& logic) { entries = logic.ContextMenu(); });
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  AddMenuEntries(menu, entries);
+  // NOTE: without the foreground, the menu would not close when the user
+  // clicks elsewhere.
+  SetForegroundWindow(window_);
+  const int chosen = static_cast<int>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, window_,
+      nullptr));
+  DestroyMenu(menu);  // its submenus with it
+  if (chosen != 0) Forward([chosen](FormBrondel& logic) { logic.ContextMenu_Click(chosen); });
+}
+
 void Win32Form::SetControlText(std::string_view controlName,
                                std::string_view text) {
   HWND control = ControlWindow(controlName);
@@ -205,6 +261,9 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_HSCROLL:
       OnScroll(wParam);
+      return 0;
+    case WM_CONTEXTMENU:
+      ShowContextMenu(lParam);
       return 0;
     case WM_CTLCOLORSTATIC:
       return OnColorStatic(reinterpret_cast<HDC>(wParam),

@@ -62,6 +62,7 @@ class Win32Form : public FormView {
   std::string Caption() override;
   void SetTimerEnabled(bool enabled) override;
   std::int16_t SliderValue() override;
+  void SetSliderValue(std::int16_t value) override;
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
 
@@ -79,6 +80,7 @@ class Win32Form : public FormView {
   void FitLabel(HWND label, HFONT font, const std::string& text);
   void PaintPictures(HDC dc);
   void OnScroll(WPARAM wParam);
+  void ShowContextMenu(LPARAM where);
   LRESULT OnColorStatic(HDC dc, HWND control);
   int Scale(int pixels) const;
   void SetResting(bool resting);

@@ -9,6 +9,7 @@
 
 #include "platform/system_error.h"
 #include "platform/win32/win32_error.h"
+#include "platform/win32/win32_user_files.h"
 
 namespace brondel {
 
@@ -25,6 +26,15 @@ void Win32MessageDialog::Show(std::string_view text, int style,
     ThrowLastError("MessageBox");
 }
 
+bool Win32MessageDialog::Confirm(std::string_view text, std::string_view title) {
+  const std::string textZ(text);
+  const std::string titleZ(title);
+  const int answer = MessageBoxA(reinterpret_cast<HWND>(owner_), textZ.c_str(), titleZ.c_str(),
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  if (answer == 0) ThrowLastError("MessageBox");
+  return answer == IDYES;
+}
+
 void Win32UrlOpener::Open(NativeWindow owner, std::string_view url) {
   const std::string urlZ(url);
   const auto result = reinterpret_cast<INT_PTR>(
@@ -35,6 +45,19 @@ void Win32UrlOpener::Open(NativeWindow owner, std::string_view url) {
   if (result > 32) return;
   // The SE_ERR_ values below 32 share their numbers with Win32 codes, except
   // the association ones, which would read as unrelated device errors.
+  const bool noHandler = result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE;
+  throw SystemError(Win32ErrorText(
+      noHandler ? ERROR_NO_ASSOCIATION : static_cast<std::uint32_t>(result)));
+}
+
+void Win32UrlOpener::OpenFile(NativeWindow owner, std::string_view path) {
+  const std::wstring file = WideFromUtf8(path);
+  // The "open" verb: the program the system has for .txt files, Notepad
+  // unless the user chose another; started directly, no command shell.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(reinterpret_cast<HWND>(owner), L"open", file.c_str(), nullptr, nullptr,
+                    SW_SHOWNORMAL));
+  if (result > 32) return;
   const bool noHandler = result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE;
   throw SystemError(Win32ErrorText(
       noHandler ? ERROR_NO_ASSOCIATION : static_cast<std::uint32_t>(result)));

@@ -17,6 +17,7 @@ class Win32MessageDialog : public MessageDialog {
  public:
   void SetOwner(NativeWindow owner) { owner_ = owner; }
   void Show(std::string_view text, int style, std::string_view title) override;
+  bool Confirm(std::string_view text, std::string_view title) override;
 
  private:
   NativeWindow owner_ = 0;
@@ -25,6 +26,7 @@ class Win32MessageDialog : public MessageDialog {
 class Win32UrlOpener : public UrlOpener {
  public:
   void Open(NativeWindow owner, std::string_view url) override;
+  void OpenFile(NativeWindow owner, std::string_view path) override;
 };
 
 // A named mutex; the system drops it with the process.

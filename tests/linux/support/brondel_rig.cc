@@ -1,5 +1,7 @@
 #include "brondel_rig.h"
 
+#include <X11/extensions/XTest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -44,6 +46,8 @@ std::map<std::string, std::string> BrondelRig::Env() const {
   std::map<std::string, std::string> env = extraEnv_;
   env.merge(std::map<std::string, std::string>{{"DISPLAY", server_->Name()},
           {"XDG_RUNTIME_DIR", tempDir_},
+          // Its own settings and macros: never the developer's.
+          {"XDG_CONFIG_HOME", tempDir_ + "/config"},
           {"WINEPREFIX", tempDir_ + "/no-wine"},
           {"QT_QPA_PLATFORM", "xcb"},
           // Under the sanitizer build: what Qt and fontconfig keep until exit
@@ -72,6 +76,7 @@ bool BrondelRig::StartBrondel(const std::string& binary, const std::string& work
   options.workingDir = workingDir;
   options.stdoutPath = tempDir_ + "/brondel.out";
   processes_.push_back(std::make_unique<ChildProcess>(Argv(binary), options));
+  brondel_ = processes_.back().get();
   const bool shown = XClient::WaitUntil(
       [&] {
         brondelWindow_ = client_->FindWindow(kBrondelTitle);
@@ -141,6 +146,27 @@ std::string BrondelRig::WidgetText(const std::string& name) const {
 void BrondelRig::FocusBrondel() {
   XSetInputFocus(client_->Get(), brondelWindow_, RevertToParent, CurrentTime);
   XSync(client_->Get(), False);
+}
+
+bool BrondelRig::StopBrondel() {
+  if (brondel_ == nullptr) return false;
+  kill(brondel_->Pid(), SIGTERM);
+  const bool ended = brondel_->WaitFor(10000).has_value();
+  brondel_ = nullptr;
+  return ended && XClient::WaitUntil(
+                      [&] { return client_->FindWindow(kBrondelTitle) == 0; }, 5000);
+}
+
+void BrondelRig::RightClickBrondel(int x, int y) {
+  Display* display = client_->Get();
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, brondelWindow_, DefaultRootWindow(display), x, y, &rootX,
+                        &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(display, 3, True, CurrentTime);
+  XTestFakeButtonEvent(display, 3, False, 50);
+  XFlush(display);
 }
 
 void BrondelRig::RecordAHeldOneSecond() {

@@ -59,6 +59,13 @@ class BrondelRig {
   // the client starts here.
   void RecordAHeldOneSecond();
 
+  // The program's own configuration folder ($XDG_CONFIG_HOME/brondel).
+  std::string ConfigDir() const { return tempDir_ + "/config/brondel"; }
+  // Ends the program started last and waits until its window is gone.
+  bool StopBrondel();
+  // A right click at (x, y) of the program's window.
+  void RightClickBrondel(int x, int y);
+
  private:
   std::map<std::string, std::string> Env() const;
 
@@ -66,6 +73,7 @@ class BrondelRig {
 
   std::map<std::string, std::string> extraEnv_;
   std::vector<std::string> args_;
+  ChildProcess* brondel_ = nullptr;
   std::string tempDir_;
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> client_;

@@ -1,0 +1,85 @@
+// What keeping the macros costs the tick that ends a recording: the tick
+// that writes the macros file (temporary file, fsync, rename, fsync of the
+// folder) against the same tick with nothing to write. The files go to
+// $XDG_CONFIG_HOME/brondel on the real disk; every other service is the
+// simulated one.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/form_brondel.h"
+#include "bench.h"
+#include "macro/macro_format.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/x11/posix_file_finder.h"
+#include "platform/x11/posix_user_files.h"
+
+namespace bench {
+
+namespace {
+
+// A slot of `events` taps of A, 120 ms each, as a recording writes them.
+std::string Taps(int events) {
+  std::string slot;
+  for (int i = 0; i < events / 2; ++i) {
+    if (i > 0) brondel::AppendDelayField(slot, 80);
+    brondel::AppendEvent(slot, brondel::kDownMarkCode, 65);
+    brondel::AppendDelayField(slot, 120);
+    brondel::AppendEvent(slot, brondel::kUpMarkCode, 65);
+  }
+  return slot;
+}
+
+double TickMs(brondel::FormBrondel& form, bool save) {
+  if (save) ++form.State().RecordingsEnded;
+  const auto start = std::chrono::steady_clock::now();
+  form.Timer1_Timer();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+}  // namespace
+
+int RunSave(Report& report, int runs) {
+  brondel::FakePlatform fake;
+  brondel::PosixUserFiles userFiles;
+  brondel::PosixFileFinder files;
+  const brondel::Platform platform{fake.keyboard, fake.injector, fake.clock, fake.keyStates,
+                                   fake.beeper,   fake.dialogs,  fake.windows,
+                                   fake.programs, files,         fake.registry,
+                                   fake.urls,     fake.instanceLock, userFiles};
+  brondel::FormBrondel form(platform, fake.view);
+  form.Form_Load();
+  if (form.MacrosPath().empty()) {
+    std::fprintf(stderr, "save: no configuration folder\n");
+    return 1;
+  }
+  struct Case {
+    const char* name;
+    int slots;
+    int events;
+  };
+  // One short combo; twelve slots each as long as a recording can be.
+  for (const Case& c : {Case{"one slot of 10 events (~60 bytes)", 1, 10},
+                        Case{"twelve full slots (~12 x 10 000 characters)", 12, 2500}}) {
+    for (int i = 0; i < brondel::kSlotCount; ++i)
+      form.State().Macros[static_cast<std::size_t>(i)] = i < c.slots ? Taps(c.events) : "";
+    std::vector<double> plain, saving;
+    for (int i = 0; i < runs; ++i) {
+      plain.push_back(TickMs(form, false));
+      saving.push_back(TickMs(form, true));
+    }
+    report.Row(std::string("tick without a save, ms (") + c.name + ")", Summarize(plain));
+    report.Row(std::string("tick that saves the macros, ms (") + c.name + ")",
+               Summarize(saving));
+  }
+  if (!fake.dialogs.shown.empty()) {
+    std::fprintf(stderr, "save: %s\n", fake.dialogs.shown[0].text.c_str());
+    return 1;
+  }
+  report.Note("files written to " + form.MacrosPath());
+  return 0;
+}
+
+}  // namespace bench

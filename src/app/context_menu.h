@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brondel {
+
+// The window's right-click menu as data, so that every toolkit shows the
+// same one. Commands are what the window hands back to
+// FormBrondel::ContextMenu_Click.
+inline constexpr int kMenuKeepMacros = 1;
+inline constexpr int kMenuOpenMacros = 2;
+inline constexpr int kMenuReloadMacros = 3;
+inline constexpr int kMenuClearMacros = 4;
+inline constexpr int kMenuMinKeyTimeBase = 1000;  // + the time in ms
+
+struct MenuEntry {
+  enum class Kind { Command, Separator, Submenu };
+  Kind kind = Kind::Command;
+  int command = 0;
+  std::string text;
+  bool checkable = false;
+  bool checked = false;
+  bool enabled = true;
+  std::vector<MenuEntry> entries;  // a submenu's
+};
+
+}  // namespace brondel

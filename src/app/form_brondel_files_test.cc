@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/form_brondel.h"
+#include "macro/macros_file.h"
+#include "platform/fake/fake_rig.h"
+
+namespace brondel {
+namespace {
+
+constexpr char kFolder[] = R"(C:\Users\player\AppData\Roaming\Brondel)";
+constexpr char kMacros[] = R"(C:\Users\player\AppData\Roaming\Brondel\macros.txt)";
+constexpr char kSettings[] = R"(C:\Users\player\AppData\Roaming\Brondel\settings.ini)";
+constexpr int kShift = 42, kF5 = 63, kA = 30, kRight = 205;
+
+using Files = std::map<std::string, std::string, std::less<>>;
+
+bool AnyFileCall(const FakeRig& rig) {
+  const auto& journal = rig.fake.system.journal;
+  return std::any_of(journal.begin(), journal.end(), [](const std::string& call) {
+    return call.rfind("file-", 0) == 0 || call == "config-folder";
+  });
+}
+
+// A rig whose per-user files are `files` from the start.
+struct Session {
+  explicit Session(const Files& files, StartOptions options = {}) {
+    rig.fake.userFiles.files = files;
+    rig.form.SetStartOptions(std::move(options));
+    rig.form.Form_Load();
+  }
+  // Shift+F5, A held 120 ms with Right tapped inside, F5: one recording
+  // through the dispatcher, as the timer runs it.
+  void RecordIntoF5() {
+    const double t = static_cast<double>(rig.fake.clock.ElapsedMs());
+    FakeKeyboard& keyboard = rig.fake.keyboard;
+    keyboard.Hold(kShift, t + 1, t + 30);
+    keyboard.Hold(kF5, t + 1, t + 40);
+    keyboard.Hold(kA, t + 100, t + 220);
+    keyboard.Hold(kRight, t + 150, t + 160);
+    keyboard.Hold(kF5, t + 300, t + 320);
+    rig.RunUntil(static_cast<std::uint64_t>(t) + 400);
+  }
+  Files& FilesNow() { return rig.fake.userFiles.files; }
+  FakeRig rig;
+};
+
+TEST(UserFilesTest, AFreshFolderStartsAsAProgramWithoutFiles) {
+  Session run(Files{});
+  FakeRig& rig = run.rig;
+  for (const std::string& slot : rig.form.State().Macros) EXPECT_TRUE(slot.empty());
+  EXPECT_EQ(rig.fake.view.slider, 300);
+  EXPECT_EQ(rig.form.State().MinKeyTime, kDefaultMinKeyTime);
+  EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+  EXPECT_TRUE(rig.fake.userFiles.errors.empty());
+  EXPECT_TRUE(run.FilesNow().empty()) << "nothing written until something changes";
+  EXPECT_EQ(rig.form.MacrosPath(), kMacros);
+}
+
+TEST(UserFilesTest, ARecordingIsWrittenAtomicallyAndPlaysTheSameAfterARestart) {
+  Session first(Files{});
+  first.rig.fake.system.journal.clear();
+  first.RecordIntoF5();
+  const std::string recorded = first.rig.Slot(116);
+  ASSERT_FALSE(recorded.empty());
+  const std::string tmp = std::string(kMacros) + ".tmp";
+  const std::vector<std::string> writes{
+      "file-mkdir " + std::string(kFolder), "file-create " + tmp, "file-write " + tmp,
+      "file-flush", "file-close", "file-rename " + tmp + " " + kMacros};
+  std::vector<std::string> fileCalls;
+  for (const std::string& call : first.rig.fake.system.journal)
+    if (call.rfind("file-", 0) == 0) fileCalls.push_back(call);
+  EXPECT_EQ(fileCalls, writes);
+  EXPECT_NE(first.FilesNow().at(kMacros).find("\nF5: +A |"), std::string::npos);
+  EXPECT_FALSE(first.FilesNow().contains(tmp));
+
+  Session second(first.FilesNow());
+  EXPECT_EQ(second.rig.Slot(116), recorded);
+  // Played on both: the same keys at the same times.
+  for (FakeRig* rig : {&first.rig, &second.rig}) {
+    rig->fake.injector.events.clear();
+    rig->fake.view.slider = 0;
+    rig->form.PlayKeys(116);
+  }
+  ASSERT_FALSE(first.rig.fake.injector.events.empty());
+  const auto relative = [](const std::vector<InjectedKey>& events) {
+    std::vector<InjectedKey> out = events;
+    for (InjectedKey& key : out) key.atMs -= events.front().atMs;
+    return out;
+  };
+  EXPECT_EQ(relative(first.rig.fake.injector.events),
+            relative(second.rig.fake.injector.events));
+}
+
+TEST(UserFilesTest, AnInterruptedWriteLeavesThePreviousFileWhole) {
+  const std::string previous = "brondel-macros 1\nF1: +B\n";
+  const std::string tmp = std::string(kMacros) + ".tmp";
+  const std::string steps[] = {
+      "file-create " + tmp,  // no file can be made (a read-only folder)
+      "file-write",          // the disk fills halfway through the text
+      "file-flush",          // the data never reaches the disk
+      "file-close",
+      "file-rename " + tmp + " " + kMacros,  // the last step fails
+  };
+  for (const std::string& step : steps) {
+    Session run(Files{{kMacros, previous}});
+    run.rig.fake.system.alwaysFail.push_back(step);
+    run.RecordIntoF5();
+    EXPECT_EQ(run.FilesNow().at(kMacros), previous) << step;
+    EXPECT_FALSE(run.FilesNow().contains(tmp)) << step;
+    ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u) << step;
+    EXPECT_EQ(run.rig.fake.userFiles.errors[0].rfind(
+                  "brondel: Cannot save the macros to " + std::string(kMacros), 0),
+              0u)
+        << step;
+    EXPECT_EQ(run.rig.fake.dialogs.shown.size(), 1u) << step;
+    // Failing again: on standard error only, one box per run is enough.
+    run.RecordIntoF5();
+    EXPECT_EQ(run.rig.fake.userFiles.errors.size(), 2u) << step;
+    EXPECT_EQ(run.rig.fake.dialogs.shown.size(), 1u) << step;
+    EXPECT_EQ(run.FilesNow().at(kMacros), previous) << step;
+  }
+}
+
+TEST(UserFilesTest, BadLinesAreReportedAndTheOthersLoad) {
+  Session run(Files{{kMacros, "brondel-macros 1\nF1: +A |1x| -A\nF2: +S\n"}});
+  EXPECT_TRUE(run.rig.Slot(112).empty());
+  EXPECT_EQ(run.rig.Slot(113), std::string("\x01S"));
+  const std::string message = std::string(kMacros) +
+                              ", line 2: bad delay \"|1x|\" (want |N|, N from 0 to "
+                              "4294967295 ticks); the line is skipped.";
+  EXPECT_EQ(run.rig.fake.userFiles.errors,
+            std::vector<std::string>{"brondel: " + message});
+  ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(run.rig.fake.dialogs.shown[0].text, message);
+  EXPECT_TRUE(run.FilesNow().contains(kMacros)) << "a file that reads stays in place";
+}
+
+TEST(UserFilesTest, AFileThatCannotBeReadIsKeptAside) {
+  struct Case {
+    const char* what;
+    std::string content;
+    bool unreadable;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"not a macros file", "hello\nF5: +A\n", false,
+       "its first line is not \"brondel-macros 1\""},
+      {"a read error", "brondel-macros 1\nF5: +A\n", true, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    Files files{{kMacros, c.content}};
+    FakeRig rig;
+    rig.fake.userFiles.files = files;
+    if (c.unreadable) rig.fake.userFiles.unreadable.push_back(kMacros);
+    rig.form.Form_Load();
+    for (const std::string& slot : rig.form.State().Macros) EXPECT_TRUE(slot.empty());
+    EXPECT_FALSE(rig.fake.userFiles.files.contains(kMacros)) << c.what;
+    EXPECT_EQ(rig.fake.userFiles.files[std::string(kMacros) + ".bad"], c.content);
+    ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u) << c.what;
+    EXPECT_EQ(rig.fake.dialogs.shown[0].text,
+              std::string(kMacros) + " cannot be read (" + c.reason + "); it was kept as " +
+                  kMacros + ".bad and the macros start empty.");
+    EXPECT_EQ(rig.fake.userFiles.errors.size(), 1u);
+  }
+
+  // Nor can it be moved: nothing is written over it in this run.
+  FakeRig rig;
+  rig.fake.userFiles.files = {{kMacros, "junk"}};
+  rig.fake.system.alwaysFail.push_back("file-rename " + std::string(kMacros) + " " +
+                                       kMacros + ".bad");
+  rig.form.Form_Load();
+  EXPECT_FALSE(rig.form.KeepsMacros());
+  ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_NE(rig.fake.dialogs.shown[0].text.find("nor kept aside"), std::string::npos);
+}
+
+TEST(UserFilesTest, NoSaveReadsAndWritesNothing) {
+  Session run(Files{{kMacros, "brondel-macros 1\nF5: +A\n"},
+           {kSettings, "AdjustTiming=1000\nMinKeyTime=17\n"}},
+          StartOptions{std::nullopt, std::nullopt, true});
+  run.RecordIntoF5();
+  run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 100);
+  run.rig.form.Form_Unload();
+  EXPECT_FALSE(AnyFileCall(run.rig));
+  EXPECT_EQ(run.rig.fake.view.slider, 300);
+  EXPECT_EQ(run.rig.form.State().MinKeyTime, 100) << "the menu still works for the run";
+  EXPECT_EQ(run.FilesNow().at(kMacros), "brondel-macros 1\nF5: +A\n");
+}
+
+TEST(UserFilesTest, TheCommandLineWinsAndIsNotSaved) {
+  const std::string settings = "[Brondel]\nMinKeyTime=17\nKeepMacros=1\nAdjustTiming=120\n";
+  Session run(Files{{kSettings, settings}}, StartOptions{0, std::nullopt, false});
+  EXPECT_EQ(run.rig.form.State().MinKeyTime, 0);
+  EXPECT_EQ(run.rig.fake.view.slider, 120);
+  EXPECT_EQ(run.rig.fake.view.texts["lblTiming"], "Adjust Timing: 120 Ticks");
+  run.rig.fake.view.slider = 450;
+  run.rig.form.Form_Unload();
+  EXPECT_EQ(run.FilesNow().at(kSettings),
+            FormatSettings(Settings{17, true, 450}));
+
+  // Without it, the file's value; a bad value is reported and the default used.
+  Session plain(Files{{kSettings, "MinKeyTime=17\nAdjustTiming=9000\n"}});
+  EXPECT_EQ(plain.rig.form.State().MinKeyTime, 17);
+  EXPECT_EQ(plain.rig.fake.view.slider, 300);
+  EXPECT_EQ(plain.rig.fake.userFiles.errors,
+            std::vector<std::string>{"brondel: " + std::string(kSettings) +
+                                     ", line 2: bad value \"9000\" for AdjustTiming, want "
+                                     "0 to 5000 ticks; the default is used."});
+}
+
+TEST(UserFilesTest, MacrosFileFromTheCommandLine) {
+  const std::string mine = "/tmp/my macros.txt";
+  Session run(Files{{mine, "brondel-macros 1\nF2: +D\n"}, {kSettings, "KeepMacros=0\n"}},
+          StartOptions{std::nullopt, mine, false});
+  EXPECT_EQ(run.rig.Slot(113), std::string("\x01" "D"));
+  run.RecordIntoF5();
+  EXPECT_NE(run.FilesNow().at(mine).find("F5: +A"), std::string::npos);
+  EXPECT_FALSE(run.FilesNow().contains(kMacros));
+}
+
+std::vector<std::string> Texts(const std::vector<MenuEntry>& entries) {
+  std::vector<std::string> texts;
+  for (const MenuEntry& entry : entries) {
+    std::string text = entry.kind == MenuEntry::Kind::Separator ? "-" : entry.text;
+    if (entry.checked) text += " [x]";
+    if (!entry.enabled) text += " (off)";
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
+  Session run(Files{{kSettings, "MinKeyTime=20\n"}});
+  const std::vector<MenuEntry> menu = run.rig.form.ContextMenu();
+  EXPECT_EQ(Texts(menu), (std::vector<std::string>{
+                             "Minimum key time", "Keep macros between runs [x]", "-",
+                             "Open macros file", "Reload macros file", "-",
+                             "Clear all macros"}));
+  EXPECT_EQ(Texts(menu[0].entries),
+            (std::vector<std::string>{"0 ms", "17 ms", "20 ms [x]", "34 ms", "40 ms",
+                                      "50 ms", "100 ms"}));
+
+  run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 34);
+  EXPECT_EQ(run.rig.form.State().MinKeyTime, 34);
+  EXPECT_EQ(run.FilesNow().at(kSettings), FormatSettings(Settings{34, true, 300}));
+  EXPECT_TRUE(run.rig.form.ContextMenu()[0].entries[3].checked);
+
+  Session noSave(Files{}, StartOptions{std::nullopt, std::nullopt, true});
+  EXPECT_EQ(Texts(noSave.rig.form.ContextMenu()),
+            (std::vector<std::string>{"Minimum key time",
+                                      "Keep macros between runs [x] (off)", "-",
+                                      "Open macros file (off)", "Reload macros file (off)",
+                                      "-", "Clear all macros"}));
+}
+
+TEST(ContextMenuTest, KeepMacrosOffTakesEffectAtTheNextStart) {
+  Session run(Files{{kMacros, "brondel-macros 1\nF1: +B\n"}});
+  run.rig.form.ContextMenu_Click(kMenuKeepMacros);
+  EXPECT_EQ(run.FilesNow().at(kSettings), FormatSettings(Settings{40, false, 300}));
+  EXPECT_FALSE(run.rig.form.ContextMenu()[1].checked);
+
+  Session next(run.FilesNow());
+  EXPECT_TRUE(next.rig.Slot(112).empty()) << "not read";
+  next.RecordIntoF5();
+  EXPECT_EQ(next.FilesNow().at(kMacros), "brondel-macros 1\nF1: +B\n") << "not written";
+  next.rig.form.ContextMenu_Click(kMenuKeepMacros);
+  EXPECT_EQ(next.FilesNow().at(kMacros), "brondel-macros 1\nF1: +B\n")
+      << "switched on, it still leaves the file alone until the next start";
+}
+
+TEST(ContextMenuTest, ClearAsksFirst) {
+  Session run(Files{{kMacros, "brondel-macros 1\nF1: +B\n"}});
+  run.rig.fake.dialogs.answer = false;
+  run.rig.form.ContextMenu_Click(kMenuClearMacros);
+  EXPECT_EQ(run.rig.fake.dialogs.questions,
+            std::vector<std::string>{"Clear all twelve macros?"});
+  EXPECT_FALSE(run.rig.Slot(112).empty());
+  run.rig.fake.dialogs.answer = true;
+  run.rig.form.ContextMenu_Click(kMenuClearMacros);
+  EXPECT_TRUE(run.rig.Slot(112).empty());
+  EXPECT_EQ(run.FilesNow().at(kMacros), FormatMacrosFile({}));
+}
+
+TEST(ContextMenuTest, ReloadAndOpen) {
+  Session run(Files{});
+  run.rig.form.ContextMenu_Click(kMenuOpenMacros);
+  EXPECT_EQ(run.rig.fake.urls.openedFiles, std::vector<std::string>{kMacros});
+  EXPECT_EQ(run.FilesNow().at(kMacros), FormatMacrosFile({})) << "made to be opened";
+
+  run.FilesNow()[kMacros] = "brondel-macros 1\nF3: +W |500| -W\nF4: +Q\n";
+  run.rig.form.ContextMenu_Click(kMenuReloadMacros);
+  EXPECT_EQ(run.rig.Slot(114), std::string("\x01W|500|\x02W"));
+  ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(run.rig.fake.dialogs.shown[0].text,
+            std::string(kMacros) + ", line 3: unknown key \"Q\"; the line is skipped.");
+
+  // A reload of a broken file keeps the slots and the file aside.
+  run.FilesNow()[kMacros] = "garbage";
+  run.rig.form.ContextMenu_Click(kMenuReloadMacros);
+  EXPECT_EQ(run.rig.Slot(114), std::string("\x01W|500|\x02W"));
+  EXPECT_EQ(run.FilesNow().at(std::string(kMacros) + ".bad"), "garbage");
+  EXPECT_EQ(run.rig.fake.dialogs.shown.size(), 2u) << "asked for: shown each time";
+}
+
+}  // namespace
+}  // namespace brondel

@@ -1,0 +1,102 @@
+#include "app/user_config.h"
+
+#include <exception>
+#include <memory>
+
+#include "platform/skip_on_error.h"
+
+namespace brondel {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::int32_t> ParseNumber(std::string_view text, std::int32_t max) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  std::int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string FormatSettings(const Settings& settings) {
+  return "# Brondel's settings, written when they change in the window.\n"
+         "[Brondel]\n"
+         "MinKeyTime=" + std::to_string(settings.minKeyTime) + "\n"
+         "KeepMacros=" + (settings.keepMacros ? "1" : "0") + "\n"
+         "AdjustTiming=" + std::to_string(settings.adjustTiming) + "\n";
+}
+
+Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& problems) {
+  Settings settings;
+  int number = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++number;
+    if (line.empty() || line.front() == '#' || line.front() == ';' ||
+        line.front() == '[')
+      continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view value = Trim(line.substr(equals + 1));
+    const std::string bad = "bad value \"" + std::string(value.substr(0, 20)) +
+                            "\" for " + std::string(name) + ", ";
+    if (name == "MinKeyTime") {
+      if (const auto ms = ParseNumber(value, kMaxMinKeyTime))
+        settings.minKeyTime = *ms;
+      else
+        problems.push_back({number, bad + "want 0 to " +
+                                        std::to_string(kMaxMinKeyTime) + " ms"});
+    } else if (name == "KeepMacros") {
+      if (value == "0" || value == "1")
+        settings.keepMacros = value == "1";
+      else
+        problems.push_back({number, bad + "want 0 or 1"});
+    } else if (name == "AdjustTiming") {
+      if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
+        settings.adjustTiming = static_cast<std::int16_t>(*ticks);
+      else
+        problems.push_back({number, bad + "want 0 to " +
+                                        std::to_string(kMaxAdjustTiming) + " ticks"});
+    }
+  }
+  return settings;
+}
+
+void AtomicWrite(UserFiles& files, std::string_view path, std::string_view text) {
+  const std::string temporary = std::string(path) + ".tmp";
+  std::unique_ptr<FileWriter> writer;
+  try {
+    writer = files.Create(temporary);
+    writer->Write(text);
+    writer->Flush();
+    writer->Close();
+    writer.reset();
+    files.Rename(temporary, path);
+  } catch (...) {
+    // The old file is untouched until the rename; only the temporary goes.
+    if (writer) SkipOnError([&] { writer->Close(); });
+    writer.reset();
+    SkipOnError([&] { files.Remove(temporary); });
+    throw;
+  }
+}
+
+}  // namespace brondel

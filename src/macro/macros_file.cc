@@ -1,0 +1,220 @@
+#include "macro/macros_file.h"
+
+#include "macro/macro_format.h"
+
+namespace brondel {
+
+namespace {
+
+struct NamedKey {
+  std::uint8_t virtualKey;
+  std::string_view name;
+};
+
+// The 25 keys the recorder writes, in the watched-key table's order.
+constexpr NamedKey kKeyNames[] = {
+    {65, "A"},      {83, "S"},      {68, "D"},        {87, "W"},
+    {74, "J"},      {75, "K"},      {76, "L"},        {73, "I"},
+    {66, "B"},      {78, "N"},      {49, "1"},        {50, "2"},
+    {57, "9"},      {48, "0"},      {38, "Up"},       {40, "Down"},
+    {37, "Left"},   {39, "Right"},  {13, "Enter"},    {45, "Insert"},
+    {36, "Home"},   {33, "PageUp"}, {34, "PageDown"}, {46, "Delete"},
+    {35, "End"},
+};
+
+constexpr std::string_view kFunctionKeyNames[kSlotCount] = {
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::string Quoted(std::string_view text) {
+  // A whole line of junk would make an unreadable message.
+  constexpr std::size_t kShown = 40;
+  std::string quoted = "\"";
+  quoted += text.substr(0, kShown);
+  if (text.size() > kShown) quoted += "...";
+  return quoted + "\"";
+}
+
+// "|N|" with N 1 to 10 digits of a 32-bit count; nothing otherwise.
+std::optional<std::uint32_t> ParseDelay(std::string_view token) {
+  if (token.size() < 3 || token.front() != '|' || token.back() != '|')
+    return std::nullopt;
+  const std::string_view digits = token.substr(1, token.size() - 2);
+  if (digits.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+// One slot line's elements into `macro`; the reason when it does not parse.
+std::optional<std::string> ParseElements(std::string_view rest, std::string& macro) {
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    if (IsBlank(rest[pos])) {
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < rest.size() && !IsBlank(rest[end])) ++end;
+    const std::string_view token = rest.substr(pos, end - pos);
+    pos = end;
+    if (token.front() == '+' || token.front() == '-') {
+      const std::optional<std::uint8_t> key = KeyByName(token.substr(1));
+      if (!key) return "unknown key " + Quoted(token.substr(1));
+      AppendEvent(macro, token.front() == '+' ? kDownMarkCode : kUpMarkCode, *key);
+    } else if (token.front() == '|') {
+      const std::optional<std::uint32_t> delay = ParseDelay(token);
+      if (!delay) return "bad delay " + Quoted(token) + " (want |N|, N from 0 to 4294967295 ticks)";
+      AppendDelayField(macro, *delay);
+    } else {
+      return "cannot read " + Quoted(token) + " (want +Key, -Key or |N|)";
+    }
+    if (macro.size() > kLongestRecordedSlot)
+      return "longer than any recording can be (more than " +
+             std::to_string(kLongestRecordedSlot) + " characters)";
+  }
+  return std::nullopt;
+}
+
+int SlotOfName(std::string_view name) {
+  for (int i = 0; i < kSlotCount; ++i)
+    if (SameIgnoringCase(name, kFunctionKeyNames[i])) return i;
+  return -1;
+}
+
+}  // namespace
+
+std::string_view KeyName(std::uint8_t virtualKey) {
+  for (const NamedKey& key : kKeyNames)
+    if (key.virtualKey == virtualKey) return key.name;
+  return {};
+}
+
+std::optional<std::uint8_t> KeyByName(std::string_view name) {
+  for (const NamedKey& key : kKeyNames)
+    if (SameIgnoringCase(name, key.name)) return key.virtualKey;
+  return std::nullopt;
+}
+
+std::string FormatMacroLine(int slotIndex, std::string_view macro) {
+  std::string line(kFunctionKeyNames[slotIndex]);
+  line += ':';
+  MacroReader reader(macro, kDownMarkCode, kUpMarkCode);
+  for (;;) {
+    const MacroElement element = reader.Next();
+    switch (element.kind) {
+      case MacroElement::Kind::Press:
+      case MacroElement::Kind::Release: {
+        const std::string_view name = KeyName(element.key);
+        if (name.empty()) continue;  // never recorded
+        line += element.kind == MacroElement::Kind::Press ? " +" : " -";
+        line += name;
+        continue;
+      }
+      case MacroElement::Kind::Delay:
+        line += ' ';
+        // The recorder writes whole ticks of a 32-bit counter.
+        AppendDelayField(line, element.delay >= 4294967295.0
+                                   ? 0xFFFFFFFFu
+                                   : static_cast<std::uint32_t>(element.delay));
+        continue;
+      default:
+        return line;  // the end, or where a playback would stop
+    }
+  }
+}
+
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros) {
+  std::string text(kMacrosFileVersionLine);
+  text +=
+      "\n# Brondel's recorded keys, one line per function key. +Key is a press,"
+      "\n# -Key a release, |N| a wait of N ms before the next key. Keys: A S D W"
+      "\n# J K L I B N 1 2 9 0 Up Down Left Right Enter Insert Home PageUp"
+      "\n# PageDown Delete End. Written after each recording; lines that do not"
+      "\n# read are skipped with a message.\n";
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (macros[static_cast<std::size_t>(i)].empty()) continue;
+    text += FormatMacroLine(i, macros[static_cast<std::size_t>(i)]);
+    text += '\n';
+  }
+  return text;
+}
+
+ParsedMacrosFile ParseMacrosFile(std::string_view text) {
+  ParsedMacrosFile parsed;
+  std::array<int, kSlotCount> lineOfSlot{};
+  int number = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++number;
+    if (!parsed.recognised) {
+      // The first line says what the file is; anything else is not ours.
+      if (number == 1 && line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+        // NOTE: some Windows editors put a UTF-8 byte order mark first.
+        if (Trim(line.substr(3)) == kMacrosFileVersionLine) {
+          parsed.recognised = true;
+          continue;
+        }
+      }
+      if (line != kMacrosFileVersionLine) return parsed;
+      parsed.recognised = true;
+      continue;
+    }
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+      parsed.problems.push_back({number, "no function key before a colon"});
+      continue;
+    }
+    const std::string_view keyName = Trim(line.substr(0, colon));
+    const int slot = SlotOfName(keyName);
+    if (slot < 0) {
+      parsed.problems.push_back(
+          {number, "unknown function key " + Quoted(keyName) + " (want F1 to F12)"});
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(slot);
+    if (parsed.given[index]) {
+      parsed.problems.push_back({number, std::string(kFunctionKeyNames[slot]) +
+                                             " was already given on line " +
+                                             std::to_string(lineOfSlot[index])});
+      continue;
+    }
+    std::string macro;
+    if (const auto reason = ParseElements(line.substr(colon + 1), macro)) {
+      parsed.problems.push_back({number, *reason});
+      continue;
+    }
+    parsed.macros[index] = std::move(macro);
+    parsed.given[index] = true;
+    lineOfSlot[index] = number;
+  }
+  return parsed;
+}
+
+}  // namespace brondel

@@ -1,0 +1,221 @@
+#include "macro/macros_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "input/key_tables.h"
+#include "macro/macro_format.h"
+#include "platform/fake/fake_rig.h"
+
+namespace brondel {
+namespace {
+
+std::string Codes(std::initializer_list<int> codes) {
+  std::string text;
+  for (int code : codes) text.push_back(static_cast<char>(code));
+  return text;
+}
+
+// The file with one slot set.
+std::string FileWith(int slotIndex, const std::string& macro) {
+  std::array<std::string, kSlotCount> macros;
+  macros[static_cast<std::size_t>(slotIndex)] = macro;
+  return FormatMacrosFile(macros);
+}
+
+void ExpectRoundTrip(int slotIndex, const std::string& macro, const std::string& what) {
+  const ParsedMacrosFile parsed = ParseMacrosFile(FileWith(slotIndex, macro));
+  ASSERT_TRUE(parsed.recognised) << what;
+  EXPECT_TRUE(parsed.problems.empty()) << what << ": " << parsed.problems[0].reason;
+  EXPECT_EQ(parsed.macros[static_cast<std::size_t>(slotIndex)], macro) << what;
+}
+
+TEST(MacrosFileTest, TheReadableLine) {
+  const std::string macro = Codes({1, 65, '|', '1', '2', '0', '|', 2, 65, 1, 39, '|',
+                                   '0', '|', 1, 38});
+  EXPECT_EQ(FormatMacroLine(4, macro), "F5: +A |120| -A +Right |0| +Up");
+  EXPECT_EQ(FormatMacroLine(11, ""), "F12:");
+  const ParsedMacrosFile parsed =
+      ParseMacrosFile("brondel-macros 1\nF5: +A |120| -A +Right |0| +Up\n");
+  EXPECT_EQ(parsed.macros[4], macro);
+}
+
+TEST(MacrosFileTest, EveryRecordableKeyByNameAndBack) {
+  int named = 0;
+  std::string all;
+  for (const std::int16_t scan : kWatchedKeyTable) {
+    if (IsFunctionKeyScan(scan) || scan == kScanLeftShift) continue;
+    const auto key = static_cast<std::uint8_t>(ScanToVirtualKey(scan));
+    const std::string_view name = KeyName(key);
+    ASSERT_FALSE(name.empty()) << "key code " << int{key};
+    EXPECT_EQ(KeyByName(name), key);
+    ++named;
+    std::string tap;
+    AppendEvent(tap, kDownMarkCode, key);
+    AppendDelayField(tap, 75);
+    AppendEvent(tap, kUpMarkCode, key);
+    ExpectRoundTrip(0, tap, std::string(name));
+    all += tap;
+  }
+  EXPECT_EQ(named, 25);
+  ExpectRoundTrip(11, all, "every key in one slot");
+  // What the recorder never writes has no name.
+  for (const int code : {16, 112, 123, 124, 32, 67})
+    EXPECT_TRUE(KeyName(static_cast<std::uint8_t>(code)).empty()) << code;
+}
+
+// Whether `slot` holds only what a recorder writes: marks with recordable
+// keys, and delay fields of digits.
+bool InRecorderForm(const std::string& slot) {
+  for (std::size_t i = 0; i < slot.size();) {
+    if (slot[i] == '|') {
+      const std::size_t closer = slot.find('|', i + 1);
+      if (closer == std::string::npos || closer == i + 1 || closer - i - 1 > 10) return false;
+      for (std::size_t d = i + 1; d < closer; ++d)
+        if (slot[d] < '0' || slot[d] > '9') return false;
+      i = closer + 1;
+    } else if ((slot[i] == kDownMarkCode || slot[i] == kUpMarkCode) && i + 1 < slot.size() &&
+               !KeyName(static_cast<std::uint8_t>(slot[i + 1])).empty()) {
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(MacrosFileTest, TheFuzzCorpusSlotsRoundTrip) {
+  int slots = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(BRONDEL_FUZZ_CORPUS_DIR)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    // Playback seeds are a header and a slot (an even mode byte).
+    if (bytes.empty() || (bytes[0] & 1) != 0) continue;
+    const std::string slot = bytes.substr(8);
+    const std::string name = entry.path().filename().string();
+    if (InRecorderForm(slot)) {
+      ExpectRoundTrip(4, slot, name);
+      ++slots;
+      continue;
+    }
+    // Seeds the fuzzer found hold bytes no recording has; the file keeps
+    // their recordable events, and what it keeps reads back the same.
+    const ParsedMacrosFile once = ParseMacrosFile(FileWith(4, slot));
+    EXPECT_TRUE(once.problems.empty()) << name;
+    EXPECT_EQ(FormatMacroLine(4, once.macros[4]), FormatMacroLine(4, slot)) << name;
+  }
+  EXPECT_GT(slots, 0);
+}
+
+TEST(MacrosFileTest, WhatTheRecorderLeavesRoundTrips) {
+  // A release of a key held since the last recording, delays of 10 digits,
+  // a full slot: the edges of what a recording can hold.
+  ExpectRoundTrip(0, Codes({2, 65, '|', '5', '|', 1, 83}), "a left-over release");
+  ExpectRoundTrip(1, Codes({1, 13, '|', '4', '2', '9', '4', '9', '6', '7', '2', '9', '5',
+                            '|', 2, 13}),
+                  "the longest delay");
+
+  // The recorder itself, stopped by the length limit.
+  FakeRig rig;
+  rig.Load();
+  rig.form.State().CurrentKey = 116;
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+  keyboard.Hold(kScanLeftShift, 0, 30);
+  keyboard.Hold(63, 0, 40);
+  for (int i = 0; i < 4000; ++i) {
+    // Five keys together, with the same pass, a long delay between.
+    for (const int scan : {30, 31, 32, 17, 200}) keyboard.Hold(scan, 100 + i * 20, 110 + i * 20);
+  }
+  rig.form.RecordKeys();
+  const std::string& slot = rig.Slot(116);
+  ASSERT_GT(slot.size(), 10000u);
+  ASSERT_LE(slot.size(), kLongestRecordedSlot);
+  ExpectRoundTrip(4, slot, "a slot ended by the length limit");
+}
+
+TEST(MacrosFileTest, ALineAsLongAsTheLongestRecordingLoads) {
+  // 10062 characters: 5031 events.
+  std::string line = "F3:";
+  for (int i = 0; i < 2515; ++i) line += " +PageDown -PageDown";
+  line += " +A";
+  std::string text = "brondel-macros 1\n" + line + "\n";
+  ParsedMacrosFile parsed = ParseMacrosFile(text);
+  ASSERT_TRUE(parsed.problems.empty());
+  EXPECT_EQ(parsed.macros[2].size(), 10062u);
+
+  parsed = ParseMacrosFile(text.substr(0, text.size() - 1) + " -A\n");
+  ASSERT_EQ(parsed.problems.size(), 1u);
+  EXPECT_EQ(parsed.problems[0].reason,
+            "longer than any recording can be (more than 10062 characters)");
+  EXPECT_TRUE(parsed.macros[2].empty());
+}
+
+TEST(MacrosFileTest, BadLinesAreSkippedWithTheirReason) {
+  struct Case {
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // an unknown key, and a key the recorder never records
+      {"F1: +A |10| -Q", "unknown key \"Q\""},
+      {"F1: +Space", "unknown key \"Space\""},
+      {"F1: +", "unknown key \"\""},
+      // numbers: letters, a sign, more than 32 bits, more than 10 digits
+      {"F1: +A |1x0| -A", "bad delay \"|1x0|\" (want |N|, N from 0 to 4294967295 ticks)"},
+      {"F1: +A |-5| -A", "bad delay \"|-5|\" (want |N|, N from 0 to 4294967295 ticks)"},
+      {"F1: +A |4294967296| -A",
+       "bad delay \"|4294967296|\" (want |N|, N from 0 to 4294967295 ticks)"},
+      {"F1: +A |00000000001| -A",
+       "bad delay \"|00000000001|\" (want |N|, N from 0 to 4294967295 ticks)"},
+      // a delay field cut in two by a blank
+      {"F1: +A | 10| -A", "bad delay \"|\" (want |N|, N from 0 to 4294967295 ticks)"},
+      // a token that is nothing
+      {"F1: +A 120 -A", "cannot read \"120\" (want +Key, -Key or |N|)"},
+      // function keys: none, an unknown one, F13
+      {"+A |120| -A", "no function key before a colon"},
+      {"G5: +A", "unknown function key \"G5\" (want F1 to F12)"},
+      {"F13: +A", "unknown function key \"F13\" (want F1 to F12)"},
+      // a slot given twice: the first stands
+      {"F5: +B", "F5 was already given on line 2"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("brondel-macros 1\nF5: +A\n") + c.line + "\nF6: +S\n";
+    const ParsedMacrosFile parsed = ParseMacrosFile(text);
+    ASSERT_EQ(parsed.problems.size(), 1u) << c.line;
+    EXPECT_EQ(parsed.problems[0].line, 3) << c.line;
+    EXPECT_EQ(parsed.problems[0].reason, c.reason) << c.line;
+    EXPECT_EQ(parsed.macros[4], Codes({1, 65})) << c.line << ": the others load";
+    EXPECT_EQ(parsed.macros[5], Codes({1, 83})) << c.line;
+    EXPECT_TRUE(parsed.macros[0].empty()) << c.line;
+  }
+}
+
+TEST(MacrosFileTest, WhatAPersonMayWriteLoads) {
+  // Windows line ends, a byte order mark, comments, blank lines, any case,
+  // extra blanks, an empty slot, leading zeros.
+  const ParsedMacrosFile parsed = ParseMacrosFile(
+      "\xEF\xBB\xBF" "brondel-macros 1\r\n# mine\r\n\r\n  f2 :  +a   |007|  -a \r\nF4:\r\n"
+      "F7: +pagedown -PAGEDOWN");
+  ASSERT_TRUE(parsed.recognised);
+  EXPECT_TRUE(parsed.problems.empty());
+  EXPECT_EQ(parsed.macros[1], Codes({1, 65, '|', '7', '|', 2, 65}));
+  EXPECT_TRUE(parsed.given[3]);
+  EXPECT_EQ(parsed.macros[6], Codes({1, 34, 2, 34}));
+}
+
+TEST(MacrosFileTest, ATextWithoutTheVersionLineIsNotAMacrosFile) {
+  for (const char* text : {"", "\n", "F5: +A\n", "brondel-macros 2\nF5: +A\n",
+                           "\x89PNG\r\n\x1a\n", "# comment\nbrondel-macros 1\n"}) {
+    const ParsedMacrosFile parsed = ParseMacrosFile(text);
+    EXPECT_FALSE(parsed.recognised) << text;
+    EXPECT_TRUE(parsed.macros[4].empty());
+  }
+}
+
+}  // namespace
+}  // namespace brondel
