@@ -39,6 +39,9 @@ class CountingSource : public brondel::KeyboardSource {
     ++reads;
     inner_.Read(state);
   }
+  brondel::WaitEnd WaitForChange(std::uint32_t timeoutMs) override {
+    return inner_.WaitForChange(timeoutMs);
+  }
   void Release() override { inner_.Release(); }
   unsigned long long reads = 0;
 

@@ -3,8 +3,10 @@
 #include <QFont>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
+#include "platform/polling_keyboard_source.h"
 #include "platform/qt/qt_form_brondel.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_url_opener.h"
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
 
   X11KeyboardSource keyboard(session);
+  PollingKeyboardSource pollingKeyboard(keyboard);
+  const char* poll = std::getenv("BRONDEL_POLL_WITHOUT_PAUSE");
+  const bool polling = poll != nullptr && std::string(poll) == "1";
   X11KeyInjector injector(session);
   PosixTickClock clock;
   X11KeyboardStateTable keyStates(session);
@@ -55,7 +60,9 @@ int main(int argc, char** argv) {
   WineRegistry registry;
   QtUrlOpener urls;
   PosixInstanceLock instanceLock;
-  const Platform platform{keyboard, injector, clock,    keyStates,
+  KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
+                                 : keyboard;
+  const Platform platform{keys,     injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock};
 

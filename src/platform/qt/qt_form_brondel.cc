@@ -130,6 +130,12 @@ void QtFormBrondel::SetControlText(std::string_view controlName,
   WriteWidgetDump();
 }
 
+void QtFormBrondel::PaintNow() {
+  // Paints the whole window at once and puts it on the screen, without
+  // running the event loop: nothing else can happen meanwhile.
+  if (isVisible()) repaint();
+}
+
 bool QtFormBrondel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lblCredits_ && event->type() == QEvent::MouseButtonRelease) {
     logic_->lblCredits_Click();

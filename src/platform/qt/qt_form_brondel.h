@@ -40,6 +40,7 @@ class QtFormBrondel : public QWidget, public FormView {
   std::int16_t SliderValue() override;
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
+  void PaintNow() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include "app/form_brondel.h"
 #include "platform/platform.h"
+#include "platform/polling_keyboard_source.h"
 #include "platform/system_error.h"
 #include "platform/win32/win32_file_finder.h"
 #include "platform/win32/win32_key_injector.h"
@@ -58,6 +59,13 @@ int Run(HINSTANCE instance) {
   SetProcessDPIAware();
 
   Win32KeyboardSource keyboard;
+  PollingKeyboardSource pollingKeyboard(keyboard);
+  char poll[4] = "";
+  const bool polling =
+      GetEnvironmentVariableA("BRONDEL_POLL_WITHOUT_PAUSE", poll, sizeof poll) == 1 &&
+      poll[0] == '1';
+  KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
+                                 : keyboard;
   Win32KeyInjector injector;
   Win32TickClock clock;
   Win32KeyboardStateTable keyStates(injector);
@@ -69,7 +77,7 @@ int Run(HINSTANCE instance) {
   Win32Registry registry;
   Win32UrlOpener urls;
   Win32InstanceLock instanceLock("Brondel.SingleInstance");
-  const Platform platform{keyboard, injector, clock,    keyStates,
+  const Platform platform{keys,     injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock};
 

@@ -165,6 +165,14 @@ void Win32Form::SetControlText(std::string_view controlName,
   SetWindowTextA(control, textZ.c_str());
 }
 
+void Win32Form::PaintNow() {
+  // Sends WM_PAINT (and the colour messages the controls ask for) to the
+  // window and its controls where they need it, and nothing else: no
+  // posted message is taken from the queue, so no tick can start.
+  if (window_ != nullptr)
+    RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void Win32Form::Forward(const std::function<void(FormBrondel&)>& event) {
   if (logic_ == nullptr) return;
   try {

@@ -61,6 +61,7 @@ class Win32Form : public FormView {
   std::int16_t SliderValue() override;
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
+  void PaintNow() override;
 
  private:
   struct Control {
