@@ -12,6 +12,12 @@ inline constexpr int kWatchedKeyCount = 38;
 inline constexpr std::int16_t kFirstFunctionKey = 112;  // F1
 inline constexpr std::int16_t kLastFunctionKey = 123;   // F12
 
+// The shortest time a played key is held, and kept up before it is pressed
+// again, in ticks: two frames at 60 Hz, so that a game reading its keys once
+// per frame sees every tap. 0 plays the recorded timing as it stands.
+inline constexpr std::int32_t kDefaultMinKeyTime = 40;
+inline constexpr std::int32_t kMaxMinKeyTime = 1000;
+
 // The state the macro procedures share, owned by the main window.
 struct ToolState {
   std::string EmulatorPath;
@@ -27,6 +33,8 @@ struct ToolState {
   std::string DownMark;
   std::string UpMark;
   std::array<std::int16_t, kWatchedKeyCount> WatchedKeys{};
+  // Read by the player at the start of each playback; 0..kMaxMinKeyTime.
+  std::int32_t MinKeyTime = kDefaultMinKeyTime;
 
   std::string& Slot(std::int16_t functionKey) {
     return Macros.at(static_cast<std::size_t>(functionKey - kFirstFunctionKey));

@@ -81,6 +81,9 @@ TEST_F(DispatcherTest, HeldKeyPlaysOncePerPress) {
 
 TEST_F(DispatcherTest, EveryFunctionKeyPlaysItsOwnSlot) {
   const int scans[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};
+  // Each slot ends on a press; held for the minimum key time, it would
+  // outlast the next function key's 5 ms tap.
+  state.MinKeyTime = 0;
   for (int i = 0; i < 12; ++i) keyboard.Hold(scans[i], 10 + 20 * i, 15 + 20 * i);
   rig.RunUntil(300);
   EXPECT_EQ(PressedKeys(rig.fake.injector),

@@ -1,5 +1,6 @@
 #include "macro/player.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,56 @@ namespace brondel {
 
 namespace {
 
+enum class Wait { Done, Abort };
+
+// When each key's last press and release went out in this playback, so
+// that every played key stays down, and then up, for at least the minimum
+// key time: a game that samples its keyboard once per frame would miss a key
+// held for less than a frame.
+class KeyTimes {
+ public:
+  explicit KeyTimes(std::int32_t minKeyTime) : min_(minKeyTime) {}
+
+  bool Active() const { return min_ > 0; }
+
+  // Waits until an event of `key` may start: the minimum key time after
+  // the key's last opposite event went out. Right Shift is watched as in
+  // any wait.
+  Wait Before(MacroContext& context, std::uint8_t key, bool release) {
+    if (!Active()) return Wait::Done;
+    const Since& opposite = release ? entries_[key].press : entries_[key].release;
+    if (!opposite.seen) return Wait::Done;
+    const std::uint32_t bound = opposite.tick + static_cast<std::uint32_t>(min_);
+    // Signed differences: the counter may pass 2^31 or 2^32 meanwhile.
+    while (static_cast<std::int32_t>(context.clock.Now() - bound) < 0)
+      if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
+    return Wait::Done;
+  }
+
+  // Notes when an event of `key` went out: the tick read once the system
+  // has taken it. NOTE: a busy X server may take, and stamp, a press some
+  // milliseconds after it was sent; counting from the send would then give
+  // the game a shorter hold than the minimum.
+  void After(MacroContext& context, std::uint8_t key, bool release) {
+    if (!Active()) return;
+    context.injector.WaitDelivered();
+    Since& own = release ? entries_[key].release : entries_[key].press;
+    own = {true, context.clock.Now()};
+  }
+
+ private:
+  struct Since {
+    bool seen = false;
+    std::uint32_t tick = 0;
+  };
+  struct Entry {
+    Since press;
+    Since release;
+  };
+  std::int32_t min_;
+  std::array<Entry, 256> entries_{};
+};
+
 // The keys a playback has pressed and not yet released, in the order they
 // were first pressed.
 class HeldKeys {
@@ -30,16 +81,26 @@ class HeldKeys {
 
   // Releases every key still held, each with all its injections even when
   // some of them fail: one that gets through is enough for the target.
-  // Returns the first error, if any.
-  std::exception_ptr ReleaseAll(KeyInjector& injector) {
+  // With `times` each release first waits out the key's minimum time (the
+  // macro ended normally); right Shift or an error during such a wait lets
+  // the rest follow at once. Returns the first error, if any.
+  std::exception_ptr ReleaseAll(MacroContext& context, KeyTimes* times) {
     std::exception_ptr first;
     for (std::size_t i = 0; i < count_; ++i) {
       const std::uint8_t key = order_[i];
       if (!held_[key]) continue;
       held_[key] = false;
+      if (times != nullptr) {
+        try {
+          if (times->Before(context, key, true) == Wait::Abort) times = nullptr;
+        } catch (...) {
+          if (!first) first = std::current_exception();
+          times = nullptr;
+        }
+      }
       for (int n = 0; n < kInjectionsPerEvent; ++n) {
         try {
-          SendInjection(injector, key, true);
+          SendInjection(context.injector, key, true);
         } catch (...) {
           if (!first) first = std::current_exception();
         }
@@ -72,8 +133,6 @@ std::int64_t WaitTicks(double number, std::uint32_t t0, std::int16_t adjust) {
   return static_cast<std::int64_t>(wait);
 }
 
-enum class Wait { Done, Abort };
-
 Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
   // Right Shift is looked at once even when there is nothing to wait.
   for (;;) {
@@ -83,32 +142,39 @@ Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
   }
 }
 
-void Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
-          HeldKeys& held) {
+// Plays the macro; Wait::Abort when right Shift cut it short.
+Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
+          HeldKeys& held, KeyTimes& times) {
   MacroReader reader(macro, MarkOf(context.state.DownMark),
                      MarkOf(context.state.UpMark));
   for (;;) {
     const MacroElement element = reader.Next();
     switch (element.kind) {
       case MacroElement::Kind::End:
-        return;
+        return Wait::Done;
       case MacroElement::Kind::Press:
+        if (times.Before(context, element.key, false) == Wait::Abort)
+          return Wait::Abort;
         held.Add(element.key);
         SendKeyEvent(context.injector, element.key, false);
+        times.After(context, element.key, false);
         break;
       case MacroElement::Kind::Release:
+        if (times.Before(context, element.key, true) == Wait::Abort)
+          return Wait::Abort;
         SendKeyEvent(context.injector, element.key, true);
         held.Remove(element.key);
+        times.After(context, element.key, true);
         break;
       case MacroElement::Kind::Delay: {
         const std::uint32_t t0 = context.clock.Now();
         const std::int64_t ticks = WaitTicks(element.delay, t0, adjust);
-        if (WaitOut(context, t0, ticks) == Wait::Abort) return;
+        if (WaitOut(context, t0, ticks) == Wait::Abort) return Wait::Abort;
         break;
       }
       case MacroElement::Kind::OpenDelay:
         // A field nothing closes: the macro ends here rather than start over.
-        return;
+        return Wait::Done;
       case MacroElement::Kind::MarkAtEnd:
         throw std::out_of_range("macro ends with a mark and no key");
     }
@@ -138,15 +204,21 @@ void PlayKeys(MacroContext& context, std::int16_t triggerKey) {
     throw std::out_of_range("not a function key");
   const std::string_view macro = context.state.Slot(triggerKey);
 
+  KeyTimes times(std::clamp(context.state.MinKeyTime, 0, kMaxMinKeyTime));
   HeldKeys held;
+  Wait ending = Wait::Abort;
   try {
-    Play(context, macro, adjust, held);
+    ending = Play(context, macro, adjust, held, times);
   } catch (...) {
-    // The error wins; the releases are still owed to the target window.
-    (void)held.ReleaseAll(context.injector);
+    // The error wins; the releases are still owed to the target window, at
+    // once.
+    (void)held.ReleaseAll(context, nullptr);
     throw;
   }
-  if (std::exception_ptr error = held.ReleaseAll(context.injector))
+  // A normal end keeps each key down for its minimum time; after right
+  // Shift the releases follow at once.
+  if (std::exception_ptr error = held.ReleaseAll(
+          context, ending == Wait::Done ? &times : nullptr))
     std::rethrow_exception(error);
 }
 

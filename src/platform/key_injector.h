@@ -20,6 +20,10 @@ class KeyInjector {
   // Throws SystemError when the event cannot be delivered.
   virtual void SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                        std::uint32_t flags) = 0;
+
+  // Returns once every event sent so far has been taken by the system,
+  // which stamps it then. By default SendKey has already waited for that.
+  virtual void WaitDelivered() {}
 };
 
 }  // namespace brondel

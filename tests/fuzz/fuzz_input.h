@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/tool_state.h"
+
 namespace brondel::fuzz {
 
 // How the fuzz target reads its bytes. The first byte picks the mode; each
@@ -12,6 +14,7 @@ namespace brondel::fuzz {
 // Playback (mode byte even):
 //   [0] bit 1: the adjustment is the raw 16-bit value (negative ones too);
 //       otherwise it is taken modulo 5001, the slider's range
+//       bits 2-3: the minimum key time, see MinKeyTimeOf()
 //   [1..2] adjustment, little-endian
 //   [3] right Shift goes down at this 256th of the playback's time bound
 //       (0: never)
@@ -39,6 +42,13 @@ inline bool ReadFails(std::uint8_t pattern, std::uint64_t readNumber) {
   const std::uint64_t run = (pattern & 0x0Fu) + 1u;
   const std::uint64_t cycle = (pattern >> 4) + 2u;
   return (readNumber / run) % cycle == 1;
+}
+
+// The default first, so that the seeds play as the program does.
+inline std::int32_t MinKeyTimeOf(std::uint8_t modeByte) {
+  constexpr std::int32_t kTimes[] = {kDefaultMinKeyTime, 0, 17,
+                                     kMaxMinKeyTime};
+  return kTimes[(modeByte >> 2) & 3];
 }
 
 inline std::uint64_t ReadCostMicros(std::uint8_t selector) {

@@ -46,6 +46,7 @@ constexpr double kLongestWait = std::numeric_limits<std::int32_t>::max();
 struct Budget {
   double waitTicks = 0;  // all waits, summed
   std::uint64_t delays = 0;
+  std::uint64_t events = 0;  // presses and releases, the ending's included
   bool exact = true;  // false when a wait sits at the edge of the range
 };
 
@@ -56,12 +57,18 @@ Budget BudgetOf(std::string_view slot, int adjust) {
     const MacroElement element = reader.Next();
     if (element.kind != MacroElement::Kind::Delay) {
       if (element.kind == MacroElement::Kind::Press ||
-          element.kind == MacroElement::Kind::Release)
+          element.kind == MacroElement::Kind::Release) {
+        ++budget.events;
         continue;
-      return budget;  // End, OpenDelay, MarkAtEnd: the playback stops here
+      }
+      budget.events += 256;  // End, OpenDelay, MarkAtEnd: the playback
+      return budget;         // stops here and releases what is down
     }
     const double wait = element.delay - adjust;
-    if (wait - 1 > kLongestWait) return budget;  // out of range: ends here
+    if (wait - 1 > kLongestWait) {  // out of range: ends here
+      budget.events += 256;
+      return budget;
+    }
     if (wait + 1 > kLongestWait) budget.exact = false;
     ++budget.delays;
     budget.waitTicks += std::max(0.0, std::ceil(wait) + 1);
@@ -93,6 +100,33 @@ std::vector<std::pair<std::uint8_t, bool>> ExpectedEvents(std::string_view slot,
   return events;
 }
 
+// Each key stays down, and then up, for at least `minKeyTime` ticks: an
+// event starts (its first injection goes out) no sooner than that after the
+// key's last opposite event started. The releases that follow right Shift
+// or an error go at once, so they are checked only when `releasesToo`.
+void CheckMinKeyTime(const std::vector<InjectedKey>& sent,
+                     std::int32_t minKeyTime, bool releasesToo) {
+  std::uint64_t lastStart[256][2];  // [key][release]
+  bool seen[256][2] = {};
+  std::size_t runLength = 0;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const InjectedKey& key = sent[i];
+    const bool release = (key.flags & kKeyEventKeyUp) != 0;
+    // An event is a run of up to 20 equal injections.
+    const bool same = i > 0 && sent[i - 1].virtualKey == key.virtualKey &&
+                      ((sent[i - 1].flags & kKeyEventKeyUp) != 0) == release;
+    runLength = same && runLength < kInjectionsPerEvent ? runLength + 1 : 1;
+    if (runLength != 1) continue;
+    if (seen[key.virtualKey][!release] && (release ? releasesToo : true))
+      Check(key.atMs >= lastStart[key.virtualKey][!release] +
+                            static_cast<std::uint64_t>(minKeyTime),
+            release ? "a key is held for the minimum key time"
+                    : "a key stays up for the minimum key time");
+    seen[key.virtualKey][release] = true;
+    lastStart[key.virtualKey][release] = key.atMs;
+  }
+}
+
 // What a run left behind, compared between a loop that waits and one that
 // polls without pause: they must not differ in anything the user could see.
 struct Outcome {
@@ -112,6 +146,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   const std::uint8_t shiftReads = data[4];
   const std::uint8_t failPattern = data[5];
   const std::uint16_t failAt = Le16(data + 6);
+  const std::int32_t minKeyTime = MinKeyTimeOf(data[0]);
   const std::string slot(reinterpret_cast<const char*>(data + kPlaybackHeader),
                          size - kPlaybackHeader);
   FakeRig rig;
@@ -122,17 +157,22 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
 
   // A wait reads the clock, then the keyboard, so it ends at most two reads
   // past its target. One read costs so many whole ticks that no input needs more than some
-  // 2000 reads of waiting, however long its delays.
+  // 2000 reads of waiting, however long its delays. Each event may also wait
+  // up to the minimum key time, and a read past it.
   const Budget budget = BudgetOf(slot, adjust);
+  const double boundWaitTicks =
+      static_cast<double>(budget.events) * static_cast<double>(minKeyTime);
   const auto tickPerRead = static_cast<std::uint64_t>(
-      std::max(1.0, std::ceil(budget.waitTicks / 2000)));
+      std::max(1.0, std::ceil((budget.waitTicks + boundWaitTicks) / 2000)));
   fake.keyboard.readCostMicros = tickPerRead * 1000;
-  const double boundTicks = budget.waitTicks +
+  const double boundTicks = budget.waitTicks + boundWaitTicks +
                             static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
+                            static_cast<double>(budget.events * tickPerRead) +
                             static_cast<double>(tickPerRead);
   const std::uint64_t boundReads =
-      static_cast<std::uint64_t>(budget.waitTicks / static_cast<double>(tickPerRead)) +
-      3 * budget.delays + 2;
+      static_cast<std::uint64_t>((budget.waitTicks + boundWaitTicks) /
+                                 static_cast<double>(tickPerRead)) +
+      3 * budget.delays + 2 * budget.events + 2;
 
   if (shiftAt != 0) {
     const double from = boundTicks * shiftAt / 256;
@@ -148,6 +188,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   };
   fake.system.failAt = failAt == 0 ? 0 : fake.system.calls + failAt;
   fake.view.slider = adjust;
+  rig.form.State().MinKeyTime = minKeyTime;
   rig.Slot(116) = slot;
   const std::uint64_t startMs = fake.clock.ElapsedMs();
 
@@ -161,6 +202,11 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
         "a playback ends within its ticks");
   const std::vector<std::uint8_t> down = fake.injector.KeysDown();
   Check(down.empty(), "a playback leaves no key down");
+  // Presses never follow right Shift or an error, so their bound always
+  // holds; the releases' only when nothing cut the playback short.
+  const bool uncut =
+      fake.system.failures == 0 && failPattern == 0 && shiftAt == 0;
+  CheckMinKeyTime(fake.injector.events, minKeyTime, uncut);
 
   // Nothing failed, nobody held right Shift, no wait at the edge of the
   // range: the events sent are exactly the slot's, 20 of each, and then the

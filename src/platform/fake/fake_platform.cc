@@ -141,6 +141,11 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   down_[virtualKey] = (flags & kKeyEventKeyUp) == 0;
 }
 
+void FakeInjector::WaitDelivered() {
+  ++deliveredWaits;
+  clock_.micros += deliveryMicros;
+}
+
 std::vector<std::uint8_t> FakeInjector::KeysDown() const {
   std::vector<std::uint8_t> keys;
   for (const auto& [key, isDown] : down_)

@@ -129,11 +129,15 @@ class FakeInjector : public KeyInjector {
       : system_(system), clock_(clock) {}
   void SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                std::uint32_t flags) override;
+  // Takes `deliveryMicros` of virtual time, as a busy X server would.
+  void WaitDelivered() override;
 
   // Keys whose last event was a press, as the target window sees them.
   std::vector<std::uint8_t> KeysDown() const;
 
   std::vector<InjectedKey> events;
+  std::uint64_t deliveryMicros = 0;
+  int deliveredWaits = 0;
 
  private:
   FakeSystem& system_;

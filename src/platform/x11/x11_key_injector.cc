@@ -79,4 +79,10 @@ void X11KeyInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   XFlush(display);
 }
 
+void X11KeyInjector::WaitDelivered() {
+  // NOTE: a flushed request may wait in the socket for a busy server; the
+  // event's time stamp is taken when the server gets to it.
+  XSync(session_.Get(), False);
+}
+
 }  // namespace brondel

@@ -15,6 +15,8 @@ class X11KeyInjector : public KeyInjector {
 
   void SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                std::uint32_t flags) override;
+  // A round trip: the server has then taken, and time-stamped, every event.
+  void WaitDelivered() override;
 
   // The server key code an event would use; 0 when the keyboard has no such
   // key.
