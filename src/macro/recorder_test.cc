@@ -293,10 +293,19 @@ struct Recorded {
 
 std::string Printable(const std::string& slot) {
   if (slot.size() > 60) return std::to_string(slot.size()) + " characters";
-  std::string text;
-  for (const char c : slot)
-    text += c >= ' ' ? std::string(1, c) : "<" + std::to_string(int(c)) + ">";
-  return "\"" + text + "\"";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) at "<" + string.
+  std::string text = "\"";
+  for (const char c : slot) {
+    if (c >= ' ') {
+      text += c;
+    } else {
+      text += '<';
+      text += std::to_string(int(c));
+      text += '>';
+    }
+  }
+  text += '"';
+  return text;
 }
 
 Recorded RecordTimeline(const std::function<void(FakePlatform&)>& script,
