@@ -64,7 +64,7 @@ int Run(HINSTANCE instance) {
   const bool polling =
       GetEnvironmentVariableA("BRONDEL_POLL_WITHOUT_PAUSE", poll, sizeof poll) == 1 &&
       poll[0] == '1';
-  KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
+  KeyboardSource& source = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
                                  : keyboard;
   Win32KeyInjector injector;
   Win32TickClock clock;
@@ -77,7 +77,7 @@ int Run(HINSTANCE instance) {
   Win32Registry registry;
   Win32UrlOpener urls;
   Win32InstanceLock instanceLock("Brondel.SingleInstance");
-  const Platform platform{keys,     injector, clock,    keyStates,
+  const Platform platform{source,   injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock};
 
