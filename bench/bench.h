@@ -22,7 +22,10 @@ class Report {
 // A figure measured once.
 inline Stats Single(double value) { return Stats{value, value, value, 1}; }
 
-int RunFidelity(Report& report, int events);
-int RunLive(Report& report, const std::string& program, int idleSeconds);
+// `polling`: the reference run, loops polling without pause as before
+// they could wait.
+int RunFidelity(Report& report, int events, bool polling);
+int RunLive(Report& report, const std::string& program, int idleSeconds,
+            bool polling);
 
 }  // namespace bench
