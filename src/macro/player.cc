@@ -47,9 +47,11 @@ class KeyTimes {
   }
 
   // Notes when an event of `key` went out: the tick read once the system
-  // has taken it. NOTE: a busy X server may take, and stamp, a press some
-  // milliseconds after it was sent; counting from the send would then give
-  // the game a shorter hold than the minimum.
+  // has taken its first injection. NOTE: a busy X server may take, and
+  // stamp, a press some milliseconds after it was sent; counting from the
+  // send would then give the game a shorter hold than the minimum. Counting
+  // from the last injection would add the time all of them take (some
+  // 25 ms under Wine) to every bounded hold.
   void After(MacroContext& context, std::uint8_t key, bool release) {
     if (!Active()) return;
     context.injector.WaitDelivered();
@@ -148,6 +150,15 @@ Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
   }
 }
 
+// One event, its time noted after its first injection.
+void SendTimedEvent(MacroContext& context, KeyTimes& times, std::uint8_t key,
+                    bool release) {
+  SendInjection(context.injector, key, release);
+  times.After(context, key, release);
+  for (int i = 1; i < kInjectionsPerEvent; ++i)
+    SendInjection(context.injector, key, release);
+}
+
 // Plays the macro; Wait::Abort when right Shift cut it short.
 Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
           HeldKeys& held, KeyTimes& times) {
@@ -162,15 +173,13 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
         if (times.Before(context, element.key, false) == Wait::Abort)
           return Wait::Abort;
         held.Add(element.key);
-        SendKeyEvent(context.injector, element.key, false);
-        times.After(context, element.key, false);
+        SendTimedEvent(context, times, element.key, false);
         break;
       case MacroElement::Kind::Release:
         if (times.Before(context, element.key, true) == Wait::Abort)
           return Wait::Abort;
-        SendKeyEvent(context.injector, element.key, true);
+        SendTimedEvent(context, times, element.key, true);
         held.Remove(element.key);
-        times.After(context, element.key, true);
         break;
       case MacroElement::Kind::Delay: {
         const std::uint32_t t0 = context.clock.Now();

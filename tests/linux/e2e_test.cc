@@ -10,9 +10,13 @@
 
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 
 #include <X11/Xutil.h>
@@ -125,6 +129,151 @@ TEST(BrondelE2E, RightShiftEndsThePlaybackWithNoKeyLeftDown) {
   EXPECT_GE(gap, 0);
   EXPECT_LT(gap, 600) << "the wait was cut short";
   EXPECT_EQ(c.KeysDown(), 0);
+}
+
+// How long each key was held, and kept up between two of its presses, by
+// the server's time stamps. Repeated presses of a held key and releases of
+// a key that is up add nothing.
+struct KeyTimes {
+  std::vector<long> holds;
+  std::vector<long> ups;
+};
+std::map<std::string, KeyTimes> HoldsAndUps(const std::vector<LoggedKey>& events) {
+  std::map<std::string, KeyTimes> times;
+  std::map<std::string, unsigned long> since;  // the last change of state
+  std::map<std::string, bool> down;
+  for (const LoggedKey& key : events) {
+    bool& isDown = down[key.keysym];
+    if (key.press == isDown) continue;
+    if (since.count(key.keysym) != 0) {
+      const long span = static_cast<long>(key.time - since[key.keysym]);
+      (key.press ? times[key.keysym].ups : times[key.keysym].holds).push_back(span);
+    }
+    isDown = key.press;
+    since[key.keysym] = key.time;
+  }
+  return times;
+}
+
+// Taps far shorter than the adjustment, one key tapped twice at once and a
+// chord released together: played at 300 they would all collapse to
+// nothing, but each key is still held, and kept up, the minimum key time.
+TEST(BrondelE2E, PlayedKeysLastTheMinimumKeyTime) {
+  struct Case {
+    std::vector<std::string> args;
+    long minKeyTime;
+  };
+  const Case cases[] = {
+      {{}, 40},                         // the default
+      {{"--min-key-time", "100"}, 100},  // set on the command line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minKeyTime);
+    BrondelRig rig;
+    rig.SetArgs(c.args);
+    ASSERT_TRUE(rig.StartBrondel());
+    ASSERT_TRUE(rig.StartStandIn());
+    XClient& x = rig.Client();
+    x.StartClock();
+    x.Down("Shift_L");
+    x.At(60);
+    x.Down("F5");
+    x.At(160);
+    x.Up("F5");
+    x.At(220);
+    x.Up("Shift_L");
+    x.At(400);
+    x.Down("a");  // a 30 ms tap
+    x.At(430);
+    x.Up("a");
+    x.At(460);
+    x.Down("a");  // ...and the same key again 30 ms later
+    x.At(490);
+    x.Up("a");
+    x.At(600);
+    x.Down("s");  // a chord, released together
+    x.Down("d");
+    x.At(630);
+    x.Up("s");
+    x.Up("d");
+    x.At(800);
+    x.Down("F5");
+    x.At(900);
+    x.Up("F5");
+    // The recording has ended when the light goes out.
+    ASSERT_TRUE(XClient::WaitUntil([&] { return !x.ScrollLockOn(); }, 5000));
+    x.StartClock();
+    x.At(300);
+
+    const std::vector<LoggedKey> played = PlayF5(rig, 2500);
+    std::map<std::string, KeyTimes> times = HoldsAndUps(played);
+    EXPECT_EQ(times["a"].holds.size(), 2u);
+    EXPECT_EQ(times["a"].ups.size(), 1u);
+    EXPECT_EQ(times["s"].holds.size(), 1u);
+    EXPECT_EQ(times["d"].holds.size(), 1u);
+    for (const auto& [key, spans] : times) {
+      for (const long hold : spans.holds) {
+        std::printf("%s held %ld ms\n", key.c_str(), hold);
+        EXPECT_GE(hold, c.minKeyTime - 1) << key;
+      }
+      for (const long up : spans.ups) {
+        std::printf("%s up %ld ms\n", key.c_str(), up);
+        EXPECT_GE(up, c.minKeyTime - 1) << key;
+      }
+    }
+    EXPECT_EQ(x.KeysDown(), 0);
+  }
+}
+
+// --help, --version and a bad option answer on the terminal and need no X
+// display; a bad option opens no window where there is one.
+TEST(BrondelCommandLine, AnswersWithoutADisplay) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string out;  // what stdout starts with
+    std::string err;  // stderr, whole
+  };
+  const std::string bad = "brondel: --min-key-time must be a whole number of "
+                          "milliseconds from 0 to 1000, not ";
+  const Case cases[] = {
+      {"--help", 0, "Usage: brondel [OPTION]...\n", ""},
+      {"--version", 0, "Brondel " BRONDEL_VERSION "\n", ""},
+      {"--min-key-time 1001", 2, "", bad + "\"1001\"\n"},
+      {"--min-key-time=-5", 2, "", bad + "\"-5\"\n"},
+      {"--min-key-time", 2, "",
+       "brondel: --min-key-time needs a whole number of milliseconds from 0 to "
+       "1000\n"},
+      {"--frobnicate", 2, "", "brondel: unknown option \"--frobnicate\" (see --help)\n"},
+  };
+  char name[] = "/tmp/brondel-args-XXXXXX";
+  const std::string dir = mkdtemp(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                std::string(BRONDEL_BINARY) + " " + c.args +
+                                " >" + dir + "/out 2>" + dir + "/err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    std::ifstream outFile(dir + "/out");
+    std::ifstream errFile(dir + "/err");
+    const std::string out((std::istreambuf_iterator<char>(outFile)), {});
+    const std::string err((std::istreambuf_iterator<char>(errFile)), {});
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+    }
+    EXPECT_EQ(err, c.err);
+  }
+  std::filesystem::remove_all(dir);
+
+  BrondelRig rig;
+  rig.SetArgs({"--min-key-time", "abc"});
+  EXPECT_EQ(rig.RunSecondBrondel(10000), 2);
+  EXPECT_FALSE(std::filesystem::exists(rig.TempDir() + "/second-widgets.txt"))
+      << "a bad option showed a window";
 }
 
 TEST(BrondelE2E, SliderChangesTheLabelAndTheGap) {

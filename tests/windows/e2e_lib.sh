@@ -26,10 +26,13 @@ install_brondel() {
   cp "$E2E_BIN/Brondel.exe" "$folder/"
 }
 
-# start_brondel <folder> [env assignments...]: runs it in the background.
+# start_brondel <folder> [env assignments...]: runs it in the background,
+# with the arguments in E2E_BRONDEL_ARGS.
+E2E_BRONDEL_ARGS=()
 start_brondel() {
   local folder="$1"; shift
-  (cd "$folder" && exec env "$@" wine ./Brondel.exe >"$E2E_DIR/brondel.out" 2>&1) &
+  (cd "$folder" &&
+    exec env "$@" wine ./Brondel.exe "${E2E_BRONDEL_ARGS[@]}" >"$E2E_DIR/brondel.out" 2>&1) &
   E2E_PIDS+=($!)
 }
 

@@ -2,7 +2,8 @@
 // every key message it gets and, like the emulator, reads the keyboard
 // through DirectInput. One line per event on stdout, unbuffered:
 //   msg down|up vk=<n> scan=<n> ext=<0|1> t=<ms>
-//   di down|up <scan code> t=<ms>
+//   di down|up <scan code> t=<ms>        (state read, stamped on reading)
+//   dib down|up <scan code> t=<ms>       (buffered, DirectInput's own stamp)
 //   size restored|minimized t=<ms>
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
@@ -45,6 +46,29 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam,
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+HRESULT SetBufferSize(IDirectInputDevice8A* keyboard, DWORD events) {
+  DIPROPDWORD size{};
+  size.diph.dwSize = sizeof(size);
+  size.diph.dwHeaderSize = sizeof(size.diph);
+  size.diph.dwHow = DIPH_DEVICE;
+  size.dwData = events;
+  return keyboard->SetProperty(DIPROP_BUFFERSIZE, &size.diph);
+}
+
+// Every buffered change, with the time DirectInput gave it.
+void LogBufferedChanges(IDirectInputDevice8A* keyboard) {
+  for (;;) {
+    DIDEVICEOBJECTDATA data[32];
+    DWORD count = 32;
+    if (FAILED(keyboard->GetDeviceData(sizeof(data[0]), data, &count, 0)) ||
+        count == 0)
+      return;
+    for (DWORD i = 0; i < count; ++i)
+      std::printf("dib %s %lu t=%lu\n", (data[i].dwData & 0x80) ? "down" : "up",
+                  data[i].dwOfs, data[i].dwTimeStamp);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -73,6 +97,7 @@ int main() {
       SUCCEEDED(directInput->CreateDevice(GUID_SysKeyboard, &keyboard,
                                           nullptr)) &&
       SUCCEEDED(keyboard->SetDataFormat(&c_dfDIKeyboard)) &&
+      SUCCEEDED(SetBufferSize(keyboard, 256)) &&
       SUCCEEDED(keyboard->SetCooperativeLevel(
           window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND)) &&
       SUCCEEDED(keyboard->Acquire())) {
@@ -99,6 +124,7 @@ int main() {
                         timeGetTime());
         last = now;
       }
+      LogBufferedChanges(keyboard);
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }

@@ -91,6 +91,13 @@ void FakeKeyboard::Apply() {
   }
 }
 
+bool FakeKeyboard::KeyDownOrPending() {
+  for (const std::uint8_t key : keys_)
+    if (key != 0) return true;
+  Sort();
+  return next_ < script_.size() && script_[next_].atMicros <= clock_.micros;
+}
+
 void FakeKeyboard::Read(ScanCodeState& state) {
   // Reads are far too many to journal; they are counted instead.
   const std::uint64_t number = ++reads;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "platform/platform.h"
 #include "platform/polling_keyboard_source.h"
 #include "platform/qt/qt_form_brondel.h"
@@ -25,6 +27,22 @@
 int main(int argc, char** argv) {
   using namespace brondel;
 
+  // Before the display is opened: --help, --version and a bad option need
+  // none.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine commandLine = ParseCommandLine(args);
+  switch (commandLine.action) {
+    case CommandLineAction::Help:
+    case CommandLineAction::Version:
+      std::printf("%s\n", commandLine.text.c_str());
+      return 0;
+    case CommandLineAction::Error:
+      std::fprintf(stderr, "brondel: %s\n", commandLine.text.c_str());
+      return 2;
+    case CommandLineAction::Run:
+      break;
+  }
+
   // NOTE: the keys are read and sent through X; under a Wayland session the
   // window must be an XWayland one too, or its own id would mean nothing.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -34,7 +52,9 @@ int main(int argc, char** argv) {
                  std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
     return 1;
   }
-  QApplication app(argc, argv);
+  // Every argument was ours; Qt sees none of them.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Brondel"));
   QApplication::setDesktopFileName(QStringLiteral("brondel"));
   // The control boxes were laid out for an 8-point Windows UI font; the
@@ -67,6 +87,8 @@ int main(int argc, char** argv) {
                           files,    registry, urls,     instanceLock};
 
   QtFormBrondel window(platform);
+  if (commandLine.options.minKeyTime)
+    window.Logic().State().MinKeyTime = *commandLine.options.minKeyTime;
   if (!window.Load()) return 0;  // another copy runs
   window.RestWhileIdle(keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); });
   window.show();

@@ -27,6 +27,7 @@ QtFormBrondel::QtFormBrondel(const Platform& platform)
   setFixedSize(form.clientPixels.width, form.clientPixels.height);
   BuildControls();
   logic_ = std::make_unique<FormBrondel>(platform, *this);
+  rest_ = std::make_unique<TimerRest>(logic_->State(), logic_->Keyboard());
 }
 
 QtFormBrondel::~QtFormBrondel() = default;
@@ -98,7 +99,8 @@ void QtFormBrondel::Tick() {
   // key is touched; with every key up and nothing queued, sleep on the key
   // event connection instead. The dispatcher has switched the timer on
   // again by now, unless it failed to.
-  if (!keyEvents_ || unloaded_ || !timer1_->isActive() || keyDownOrPending_())
+  if (!keyEvents_ || unloaded_ || !timer1_->isActive() || !rest_->MayRest() ||
+      keyDownOrPending_())
     return;
   timer1_->stop();
   resting_ = true;

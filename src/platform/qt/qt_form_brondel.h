@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/form_brondel.h"
+#include "app/timer_rest.h"
 #include "platform/form_view.h"
 
 class QLabel;
@@ -27,10 +28,13 @@ class QtFormBrondel : public QWidget, public FormView {
   // Runs Form_Load; false when another copy runs.
   bool Load();
 
-  // Lets the polling timer rest while `keyDownOrPending` says nothing is
-  // held and nothing has arrived, and wakes it when `eventFd` turns
-  // readable. A tick then could only find every key up, which changes
-  // nothing, so resting is invisible but for the CPU it saves.
+  FormBrondel& Logic() { return *logic_; }
+
+  // Lets the polling timer rest after a tick that TimerRest allows, while
+  // `keyDownOrPending` says nothing is held and nothing has arrived since,
+  // and wakes it when `eventFd` turns readable. A tick then could only find
+  // every key up, which changes nothing, so resting is invisible but for
+  // the CPU it saves.
   void RestWhileIdle(int eventFd, std::function<bool()> keyDownOrPending);
 
   // FormView
@@ -53,6 +57,7 @@ class QtFormBrondel : public QWidget, public FormView {
   void Tick();
 
   std::unique_ptr<FormBrondel> logic_;
+  std::unique_ptr<TimerRest> rest_;
   std::map<std::string, QWidget*, std::less<>> controls_;
   QPushButton* btnStart_ = nullptr;
   QLabel* lblCredits_ = nullptr;

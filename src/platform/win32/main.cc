@@ -2,7 +2,12 @@
 #include "platform/win32/win32_form.h"
 
 #include <mmsystem.h>
+#include <shellapi.h>
 
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
 #include "app/form_brondel.h"
 #include "platform/platform.h"
 #include "platform/polling_keyboard_source.h"
@@ -53,7 +58,74 @@ int RunMessageLoop(Win32Form& form) {
   }
 }
 
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> CommandLineArguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 1; i < count; ++i) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0,
+                                          nullptr, nullptr);
+    std::string arg(bytes > 0 ? static_cast<std::size_t>(bytes) : 1u, '\0');
+    if (bytes > 0)
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr,
+                          nullptr);
+    arg.resize(arg.size() - 1);  // the terminating zero
+    args.push_back(std::move(arg));
+  }
+  LocalFree(wide);
+  return args;
+}
+
+bool Leads(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+bool WriteAll(HANDLE handle, const std::string& text) {
+  DWORD written = 0;
+  return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()),
+                   &written, nullptr) != 0 &&
+         written == text.size();
+}
+
+// Shows the command line's answer (help, version or an error) where its
+// user can read it: on the standard handle when it leads somewhere (a pipe,
+// a file, an inherited console), else on the console the program was
+// started from, else in a message box.
+void ShowCommandLineText(const std::string& text, bool error) {
+  const std::string line = (error ? "Brondel: " + text : text) + "\r\n";
+  const HANDLE standard = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (Leads(standard) && WriteAll(standard, line)) return;
+  // NOTE: a GUI program gets no console of its own; attached to its
+  // parent's, the text lands after the prompt the shell has already shown.
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool shown = Leads(console) && WriteAll(console, line);
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+    FreeConsole();
+    if (shown) return;
+  }
+  const UINT icon = error ? MB_ICONERROR : MB_ICONINFORMATION;
+  MessageBoxA(nullptr, text.c_str(), "Brondel", MB_OK | icon);
+}
+
 int Run(HINSTANCE instance) {
+  const CommandLine commandLine = ParseCommandLine(CommandLineArguments());
+  switch (commandLine.action) {
+    case CommandLineAction::Help:
+    case CommandLineAction::Version:
+      ShowCommandLineText(commandLine.text, false);
+      return 0;
+    case CommandLineAction::Error:
+      ShowCommandLineText(commandLine.text, true);
+      return 2;
+    case CommandLineAction::Run:
+      break;
+  }
+
   // Pixel boxes are scaled by the window itself, so the system must not
   // stretch the window as a bitmap.
   SetProcessDPIAware();
@@ -85,6 +157,8 @@ int Run(HINSTANCE instance) {
   if (!form.Create(instance)) return 1;
   dialogs.SetOwner(form.Handle());
   FormBrondel logic(platform, form);
+  if (commandLine.options.minKeyTime)
+    logic.State().MinKeyTime = *commandLine.options.minKeyTime;
   form.Attach(logic);
   bool load = false;
   try {

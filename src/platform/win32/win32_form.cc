@@ -93,6 +93,11 @@ void Win32Form::Show() {
   if (HWND first = ControlWindow("btnStart")) SetFocus(first);
 }
 
+void Win32Form::Attach(FormBrondel& logic) {
+  logic_ = &logic;
+  rest_ = std::make_unique<TimerRest>(logic.State(), logic.Keyboard());
+}
+
 DWORD Win32Form::TickIfDue() {
   if (!timerEnabled_ || inTick_ || logic_ == nullptr) return INFINITE;
   if (resting_) {
@@ -116,7 +121,7 @@ DWORD Win32Form::TickIfDue() {
     // Clear the event first, then look: a key that moves after the look
     // sets it again and ends the rest at once.
     ResetEvent(keyEvent_);
-    SetResting(allKeysUp_());
+    SetResting(rest_->MayRest() && allKeysUp_());
   }
   return interval;
 }

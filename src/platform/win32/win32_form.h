@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/form_layout.h"
+#include "app/timer_rest.h"
 #include "platform/form_view.h"
 
 namespace brondel {
@@ -32,7 +34,7 @@ class Win32Form : public FormView {
   // Creates the window and its controls, hidden. False when the system
   // refuses; the program then cannot run.
   bool Create(HINSTANCE instance);
-  void Attach(FormBrondel& logic) { logic_ = &logic; }
+  void Attach(FormBrondel& logic);
   void Show();
   HWND Window() const { return window_; }
 
@@ -41,9 +43,10 @@ class Win32Form : public FormView {
   // (0 = due now, INFINITE = the timer is off).
   DWORD TickIfDue();
 
-  // Lets Timer1 rest while every key is up, until `keyEvent` (the keyboard
-  // device's change event) is signalled: a tick then could only find every
-  // key up, which changes nothing. `allKeysUp` reads the device afresh.
+  // Lets Timer1 rest after a tick that TimerRest allows, while every key is
+  // still up, until `keyEvent` (the keyboard device's change event) is
+  // signalled: a tick then could only find every key up, which changes
+  // nothing. `allKeysUp` reads the device afresh.
   // RestEvent() is that event while resting, else null.
   void RestWhileIdle(HANDLE keyEvent, std::function<bool()> allKeysUp) {
     keyEvent_ = keyEvent;
@@ -86,6 +89,7 @@ class Win32Form : public FormView {
   void Forward(const std::function<void(FormBrondel&)>& event);
 
   FormBrondel* logic_ = nullptr;
+  std::unique_ptr<TimerRest> rest_;
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   std::vector<Control> controls_;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,13 +50,25 @@ std::map<std::string, std::string> BrondelRig::Env() const {
   return env;
 }
 
+std::string BrondelRig::Binary() {
+  // NOTE: BRONDEL_TEST_BINARY runs the tests against another build, e.g.
+  // an older one, to see a test fail before its fix.
+  const char* other = std::getenv("BRONDEL_TEST_BINARY");
+  return other != nullptr && *other != '\0' ? other : BRONDEL_BINARY;
+}
+
+std::vector<std::string> BrondelRig::Argv(const std::string& binary) const {
+  std::vector<std::string> argv{binary.empty() ? Binary() : binary};
+  argv.insert(argv.end(), args_.begin(), args_.end());
+  return argv;
+}
+
 bool BrondelRig::StartBrondel(const std::string& binary, const std::string& workingDir) {
   ChildProcess::Options options;
   options.env = Env();
   options.workingDir = workingDir;
   options.stdoutPath = tempDir_ + "/brondel.out";
-  processes_.push_back(std::make_unique<ChildProcess>(
-      std::vector<std::string>{binary.empty() ? BRONDEL_BINARY : binary}, options));
+  processes_.push_back(std::make_unique<ChildProcess>(Argv(binary), options));
   const bool shown = XClient::WaitUntil(
       [&] {
         brondelWindow_ = client_->FindWindow(kBrondelTitle);
@@ -70,7 +83,7 @@ int BrondelRig::RunSecondBrondel(int timeoutMs) {
   ChildProcess::Options options;
   options.env = Env();
   options.env["BRONDEL_WIDGET_DUMP"] = tempDir_ + "/second-widgets.txt";
-  ChildProcess second({BRONDEL_BINARY}, options);
+  ChildProcess second(Argv(""), options);
   const auto status = second.WaitFor(timeoutMs);
   return status ? *status : -1;
 }

@@ -27,8 +27,12 @@ class BrondelRig {
   BrondelRig();
   ~BrondelRig();
 
+  // The program under test: the built one, or $BRONDEL_TEST_BINARY.
+  static std::string Binary();
   // Extra environment for the program, set before it starts.
   void SetEnv(const std::string& key, const std::string& value) { extraEnv_[key] = value; }
+  // The program's arguments, for the copies started from now on.
+  void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
   // Starts a copy of the program (`binary`, default the built one) in
   // `workingDir` and waits for its window; false if it never showed one.
   bool StartBrondel(const std::string& binary = "", const std::string& workingDir = "");
@@ -56,7 +60,10 @@ class BrondelRig {
  private:
   std::map<std::string, std::string> Env() const;
 
+  std::vector<std::string> Argv(const std::string& binary) const;
+
   std::map<std::string, std::string> extraEnv_;
+  std::vector<std::string> args_;
   std::string tempDir_;
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<XClient> client_;

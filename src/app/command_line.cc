@@ -1,0 +1,115 @@
+#include "app/command_line.h"
+
+#include <string_view>
+#include <utility>
+
+#include "app/tool_state.h"
+
+#ifndef BRONDEL_VERSION
+#error "the build passes the project's version as BRONDEL_VERSION"
+#endif
+
+namespace brondel {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: brondel [OPTION]...\n"
+    "Records keystrokes on Shift+F1..F12 and plays them back on F1..F12 into\n"
+    "the window that has the focus.\n"
+    "\n"
+    "  --min-key-time MS  hold every played key down, and keep it up before it\n"
+    "                     is pressed again, for at least MS milliseconds\n"
+    "                     (0 to 1000, default 40), so that games reading their\n"
+    "                     keys once per frame see every tap; 0 plays the\n"
+    "                     recorded timing as it stands\n"
+    "  --macros FILE      keep the macros in FILE\n"
+    "  --no-save          do not save the macros\n"
+    "  --help             print this help and exit\n"
+    "  --version          print the version and exit\n"
+    "\n"
+    "A bad option ends the program with exit code 2.";
+
+CommandLine Fail(std::string text) {
+  CommandLine result;
+  result.action = CommandLineAction::Error;
+  result.text = std::move(text);
+  return result;
+}
+
+std::string Quoted(std::string_view text) {
+  // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+  // "\"" + std::string(text).
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
+// A whole number of milliseconds in the allowed range, digits only.
+std::optional<std::int32_t> ParseMilliseconds(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > kMaxMinKeyTime) return std::nullopt;  // also stops overflow
+  }
+  return value;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> args) {
+  CommandLine result;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (arg.starts_with("--")) {
+      if (const std::size_t equals = arg.find('='); equals != arg.npos) {
+        name = arg.substr(0, equals);
+        inlineValue = arg.substr(equals + 1);
+      }
+    }
+    // The option's value: after "=", or else the next argument.
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < args.size()) return std::string_view(args[++i]);
+      return std::nullopt;
+    };
+
+    if (name == "--help" || name == "--version") {
+      if (inlineValue) return Fail(std::string(name) + " takes no value");
+      result.action = name == "--help" ? CommandLineAction::Help
+                                       : CommandLineAction::Version;
+      result.text = name == "--help" ? std::string(kHelp)
+                                     : "Brondel " BRONDEL_VERSION;
+      return result;
+    }
+    if (name == "--min-key-time") {
+      const std::string range = "a whole number of milliseconds from 0 to " +
+                                std::to_string(kMaxMinKeyTime);
+      const std::optional<std::string_view> text = value();
+      if (!text) return Fail("--min-key-time needs " + range);
+      const std::optional<std::int32_t> ms = ParseMilliseconds(*text);
+      if (!ms)
+        return Fail("--min-key-time must be " + range + ", not " + Quoted(*text));
+      result.options.minKeyTime = ms;
+    } else if (name == "--macros") {
+      const std::optional<std::string_view> file = value();
+      if (!file || file->empty()) return Fail("--macros needs a file name");
+      result.options.macrosFile = std::string(*file);
+    } else if (name == "--no-save") {
+      if (inlineValue) return Fail("--no-save takes no value");
+      result.options.noSave = true;
+    } else if (arg.starts_with("-")) {
+      return Fail("unknown option " + Quoted(arg) + " (see --help)");
+    } else {
+      return Fail("unexpected argument " + Quoted(arg) + " (see --help)");
+    }
+  }
+  return result;
+}
+
+}  // namespace brondel
