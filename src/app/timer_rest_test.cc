@@ -120,6 +120,9 @@ TEST(TimerRestTest, RestingChangesNothingTheUserSees) {
     for (FakeRig* rig : {&busy, &resting}) {
       rig->Load();
       rig->fake.keyboard.readCostMicros = 50;
+      // Taps as recorded: held for a minimum time, the 4 ms taps of the
+      // length-limit session would play as a thousand separate runs.
+      rig->form.State().MinKeyTime = 0;
       session.script(*rig);
       rig->RunUntil(session.runMs);
     }

@@ -90,7 +90,14 @@ int main(int argc, char** argv) {
   if (commandLine.options.minKeyTime)
     window.Logic().State().MinKeyTime = *commandLine.options.minKeyTime;
   if (!window.Load()) return 0;  // another copy runs
-  window.RestWhileIdle(keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); });
+  window.RestWhileIdle(
+      keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); },
+      [&keyboard] {
+        // The window paints itself while resting: look past exposures.
+        WaitEnd end = WaitEnd::WindowNeedsPaint;
+        while (end == WaitEnd::WindowNeedsPaint) end = keyboard.WaitForChange(0);
+        return end == WaitEnd::KeysMayHaveChanged;
+      });
   window.show();
   return QApplication::exec();
 }

@@ -28,7 +28,7 @@ namespace {
 // Pumps the window's messages and runs Timer1 every millisecond between
 // them. A window timer would give 10 ms at best; waiting on the queue with
 // a timeout of the time left to the next tick gives about 1 ms.
-int RunMessageLoop(Win32Form& form) {
+int RunMessageLoop(Win32Form& form, Win32KeyboardSource& keyboard) {
   for (;;) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -39,13 +39,12 @@ int RunMessageLoop(Win32Form& form) {
         DispatchMessageA(&message);
       }
     }
-    if (HANDLE keys = form.RestEvent()) {
-      // Every key was up at the last tick: sleep until one moves. The cap
-      // only bounds the harm should the device ever miss a change.
-      const DWORD woke = MsgWaitForMultipleObjectsEx(1, &keys, 100, QS_ALLINPUT,
-                                                     MWMO_INPUTAVAILABLE);
-      if (woke == WAIT_OBJECT_0 || woke == WAIT_TIMEOUT)
-        form.WakeFromRest(woke == WAIT_OBJECT_0);
+    if (form.RestEvent() != nullptr) {
+      // Every key was up at the last tick: sleep until one moves, on the
+      // same wait as a recording's, or until a message comes. The cap only
+      // bounds the harm should the device ever miss a change.
+      if (keyboard.WaitWhileResting(100) != Win32KeyboardSource::RestWake::Message)
+        form.WakeFromRest(false);  // the wait has let the state settle
       continue;
     }
     DWORD wait = form.TickIfDue();
@@ -179,7 +178,7 @@ int Run(HINSTANCE instance) {
       if (key != 0) return false;
     return true;
   });
-  return RunMessageLoop(form);
+  return RunMessageLoop(form, keyboard);
 }
 
 }  // namespace

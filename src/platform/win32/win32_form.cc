@@ -17,8 +17,9 @@ constexpr char kClassName[] = "ThunderBrondelForm";
 constexpr UINT_PTR kModalTimerId = 1;
 constexpr UINT kRestingModalTimerMs = 100;
 // NOTE: Wine signals the keyboard's change event a moment before the
-// device state shows the change, so after a wake-up keep ticking a while
-// before resting again.
+// device state shows the change. The message loop's rest lets the state
+// settle before it ends; a modal loop only looks at the event, so after
+// such a wake-up keep ticking a while before resting again.
 constexpr DWORD kAwakeAfterWakeMs = 50;
 
 }  // namespace

@@ -25,6 +25,11 @@ class Win32KeyboardSource : public KeyboardSource {
   WaitEnd WaitForChange(std::uint32_t timeoutMs) override;
   void Release() override;
 
+  // The message loop's rest while every key is up: the same wait, but any
+  // message for the thread ends it too, so that the window stays live.
+  enum class RestWake { Keys, Message, Time };
+  RestWake WaitWhileResting(std::uint32_t timeoutMs);
+
   // Signalled by the device when a key goes down or up; null when the
   // device could not be given one.
   void* KeyEvent() const { return keyEvent_; }
@@ -37,11 +42,14 @@ class Win32KeyboardSource : public KeyboardSource {
   // Read() returned, or reading now fails where it did not (or the other
   // way round).
   bool StateMoved();
-  enum class Woken { Keys, Paint, Time };
+  enum class Woken { Keys, Message, Time };
   // Sleeps until the performance counter reads `until`, the change event
-  // is signalled (when `onKeys`) or a window needs painting (when
-  // `onPaint`).
-  Woken SleepUntil(std::int64_t until, bool onKeys, bool onPaint);
+  // is signalled (when `onKeys`) or a message of `wakeMask` comes.
+  Woken SleepUntil(std::int64_t until, bool onKeys, unsigned long wakeMask,
+                   unsigned long flags = 0);
+  // After the change event: reads until the state shows the change, at
+  // most the settle period and never past `until`.
+  void Settle(std::int64_t until);
 
   IDirectInput8A* directInput_ = nullptr;
   IDirectInputDevice8A* device_ = nullptr;
