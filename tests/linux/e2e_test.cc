@@ -549,8 +549,11 @@ TEST(BrondelE2E, WindowUncoveredDuringARecordingIsDrawnAgain) {
   EXPECT_EQ(red, 0u) << "pixels of the cover left on the program's window";
   EXPECT_EQ(same, before.size());
 
+  // Held a moment: a press and release that arrive together fold into one
+  // read that shows the key up.
+  c.StartClock();
   c.Down("F5");
-  c.At(400);
+  c.At(100);
   c.Up("F5");
   EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 2000));
 }
