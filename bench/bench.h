@@ -22,8 +22,11 @@ class Report {
 // A figure measured once.
 inline Stats Single(double value) { return Stats{value, value, value, 1}; }
 
-int RunFidelity(Report& report, int events);
-int RunLive(Report& report, const std::string& program, int idleSeconds);
+// `polling`: the reference run, loops polling without pause as before
+// they could wait.
+int RunFidelity(Report& report, int events, bool polling);
+int RunLive(Report& report, const std::string& program, int idleSeconds,
+            bool polling);
 int RunSave(Report& report, int runs);
 // Prints its own table: taps seen by the frame-sampling game `game`.
 int RunFrames(const std::string& game, int taps);

@@ -18,6 +18,7 @@
 #include "macro/macro_format.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/x11/posix_tick_clock.h"
+#include "platform/polling_keyboard_source.h"
 #include "platform/x11/x11_key_injector.h"
 #include "platform/x11/x11_keyboard_source.h"
 #include "platform/x11/x11_keyboard_state_table.h"
@@ -31,20 +32,32 @@ namespace {
 
 using brondel::MacroElement;
 
-// Counts reads, for the read-cost figure.
+// Counts reads and waits, and stamps the reads that see a key move.
 class CountingSource : public brondel::KeyboardSource {
  public:
-  explicit CountingSource(brondel::KeyboardSource& inner) : inner_(inner) {}
+  explicit CountingSource(brondel::KeyboardSource& inner) : inner_(inner) {
+    changes.reserve(4096);
+  }
   void Open(brondel::NativeWindow window) override { inner_.Open(window); }
   void Read(brondel::ScanCodeState& state) override {
     ++reads;
     inner_.Read(state);
+    if (state != last_ && changes.size() < changes.capacity())
+      changes.push_back(NowMicros());
+    last_ = state;
+  }
+  brondel::WaitEnd WaitForChange(std::uint32_t timeoutMs) override {
+    ++waits;
+    return inner_.WaitForChange(timeoutMs);
   }
   void Release() override { inner_.Release(); }
   unsigned long long reads = 0;
+  unsigned long long waits = 0;
+  std::vector<std::int64_t> changes;  // when a read saw the keys move
 
  private:
   brondel::KeyboardSource& inner_;
+  brondel::ScanCodeState last_{};
 };
 
 struct RecordedEvent {
@@ -93,14 +106,16 @@ std::vector<RecordedEvent> Parse(const std::string& slot) {
 
 }  // namespace
 
-int RunFidelity(Report& report, int events) {
+int RunFidelity(Report& report, int events, bool polling) {
   brondel::X11Session session;
   if (!session.IsOpen()) {
     std::fprintf(stderr, "fidelity: no X display\n");
     return 1;
   }
   brondel::X11KeyboardSource x11Source(session);
-  CountingSource keyboard(x11Source);
+  brondel::PollingKeyboardSource pollingSource(x11Source);
+  CountingSource keyboard(polling ? static_cast<brondel::KeyboardSource&>(pollingSource)
+                                  : x11Source);
   brondel::X11KeyInjector injector(session);
   brondel::PosixTickClock clock;
   brondel::X11KeyboardStateTable keyStates(session);
@@ -122,11 +137,14 @@ int RunFidelity(Report& report, int events) {
   // --- record: the driver types the script while RecordKeys polls ---
   const std::vector<ScriptEvent> script = HumanScript(events, 7);
   std::vector<std::int64_t> injectedAt(script.size());
+  std::vector<std::int64_t> sentAt(script.size());
   const int xPid = FindPid("Xvfb");
+  keyboard.changes.clear();
   const Timed recording = RecordWhile(form, 116, xPid, [&] {
     const std::int64_t start = NowMicros() + 300000;
     for (std::size_t i = 0; i < script.size(); ++i) {
       SleepUntilMicros(start + static_cast<std::int64_t>(script[i].atMs * 1000));
+      sentAt[i] = NowMicros();
       injectedAt[i] = driver.Key(script[i].keysym, script[i].press);
     }
     SleepUntilMicros(NowMicros() + 200000);
@@ -166,6 +184,22 @@ int RunFidelity(Report& report, int events) {
   std::map<unsigned char, unsigned> keycodeOf;
   for (const ScriptEvent& event : script)
     keycodeOf[event.virtualKey] = driver.KeyCodeOf(event.keysym);
+
+  // Wake latency: from the driver's request to the first read that shows
+  // the key moved. Events that follow another within 5 ms (chords) are
+  // left out: one read may show both.
+  std::vector<double> wakeLatencies;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (i > 0 && sentAt[i] - sentAt[i - 1] < 5000) continue;
+    if (i + 1 < script.size() && sentAt[i + 1] - sentAt[i] < 5000) continue;
+    const auto seen = std::lower_bound(keyboard.changes.begin(),
+                                       keyboard.changes.end(), sentAt[i]);
+    if (seen == keyboard.changes.end()) continue;
+    if (i + 1 < script.size() && *seen >= sentAt[i + 1]) continue;
+    wakeLatencies.push_back(static_cast<double>(*seen - sentAt[i]) / 1000.0);
+  }
+  report.Row("wake latency: key event sent to the pass that sees it, ms",
+             Summarize(wakeLatencies));
 
   // --- play back at two adjustments, with and without the minimum key
   // time; the stand-in stamps what arrives ---
@@ -238,6 +272,7 @@ int RunFidelity(Report& report, int events) {
   // --- device reads: a recording with nothing typed, ended after 5 s by
   // another function key (its own is latched when the recording starts) ---
   keyboard.reads = 0;
+  keyboard.waits = 0;
   const Timed idle = RecordWhile(form, 117, xPid, [&] {
     SleepUntilMicros(NowMicros() + 5000000);
     // Held a moment: a press and release that arrive together would fold
@@ -249,11 +284,15 @@ int RunFidelity(Report& report, int events) {
   const double seconds = idle.seconds;
   const double readsPerSecond = static_cast<double>(keyboard.reads) / seconds;
   const double xPerSecond = idle.xCpuSeconds / seconds;
-  report.Row("device reads per second in a recording's loop", Single(readsPerSecond));
+  report.Row("idle recording: wake-ups (waits that returned) per second",
+             Single(static_cast<double>(keyboard.waits) / seconds));
+  report.Row("idle recording: device reads per second", Single(readsPerSecond));
   // /proc counts CPU time in 10 ms steps: below that, give the bound.
   const double xSeconds = std::max(xPerSecond * seconds, 0.01);
-  report.Row("X server CPU per device read, ns (at most)",
-             Single(1e9 * xSeconds / static_cast<double>(keyboard.reads)));
+  // Only meaningful where reads are many: the polling reference.
+  if (polling)
+    report.Row("X server CPU per device read, ns (at most)",
+               Single(1e9 * xSeconds / static_cast<double>(keyboard.reads)));
   report.Row("X server CPU in an idle recording, % of a core", Single(100.0 * xPerSecond));
 
   // For comparison: what a round trip per read (XQueryKeymap) costs.

@@ -6,12 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench.h"
+#include "script.h"
 #include "x_helpers.h"
 
 extern char** environ;
@@ -56,14 +61,51 @@ void Record(Driver& driver, unsigned long fkey, Typing&& typing) {
   SleepUntilMicros(NowMicros() + 200000);
 }
 
+// Context switches of all the process's threads: each is a wake-up.
+double ContextSwitches(int pid) {
+  double total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+  }
+  closedir(dir);
+  return total;
+}
+
+// A human-like session of 40 key events stretched or squeezed to end at
+// 9.5 s, so that with its start and end the recording lasts about 10 s.
+std::vector<ScriptEvent> TenSecondScript() {
+  std::vector<ScriptEvent> script = HumanScript(40, 11);
+  const double scale = 9500.0 / script.back().atMs;
+  for (ScriptEvent& event : script) event.atMs *= scale;
+  return script;
+}
+
 }  // namespace
 
-int RunLive(Report& report, const std::string& program, int idleSeconds) {
+int RunLive(Report& report, const std::string& program, int idleSeconds,
+            bool polling) {
   StandIn standIn;
   Driver driver;
   pid_t pid = 0;
   char* args[] = {const_cast<char*>(program.c_str()), nullptr};
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ) != 0) {
+  // The reference run: the same program polling without pause, as the
+  // recorder and the player did before they could wait.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  if (polling) environment.emplace_back("BRONDEL_POLL_WITHOUT_PAUSE=1");
+  std::vector<char*> env;
+  for (std::string& e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, env.data()) != 0) {
     std::fprintf(stderr, "live: cannot start %s\n", program.c_str());
     return 1;
   }
@@ -71,34 +113,57 @@ int RunLive(Report& report, const std::string& program, int idleSeconds) {
   standIn.Focus();
   const int xPid = FindPid("Xvfb");
 
-  const Cost idle = Measure(pid, xPid, [&] {
-    SleepUntilMicros(NowMicros() + static_cast<std::int64_t>(idleSeconds) * 1000000);
-  });
-  report.Row("idle (" + std::to_string(idleSeconds) + " s): Brondel CPU, % of a core", Single(100 * idle.program));
-  report.Row("idle: X server CPU, % of a core", Single(100 * idle.server));
+  if (idleSeconds > 0) {
+    const Cost idle = Measure(pid, xPid, [&] {
+      SleepUntilMicros(NowMicros() + static_cast<std::int64_t>(idleSeconds) * 1000000);
+    });
+    report.Row("idle (" + std::to_string(idleSeconds) + " s): Brondel CPU, % of a core", Single(100 * idle.program));
+    report.Row("idle: X server CPU, % of a core", Single(100 * idle.server));
+  }
 
-  // A 10 s recording into F5: A held 1 s, then 1 s up, five times. Played
-  // back at the slider's 300, its nine delays last 700 ms each.
+  // A 10 s human-like recording into F5, then its playback at the
+  // slider's 300.
+  const std::vector<ScriptEvent> script = TenSecondScript();
   const Cost recording = Measure(pid, xPid, [&] {
     Record(driver, XK_F5, [&] {
-      for (int i = 0; i < 5; ++i) {
-        Tap(driver, XK_a, 1000);
-        SleepUntilMicros(NowMicros() + 1000000);
+      const std::int64_t start = NowMicros();
+      for (const ScriptEvent& event : script) {
+        SleepUntilMicros(start + static_cast<std::int64_t>(event.atMs * 1000));
+        driver.Key(event.keysym, event.press);
       }
+      SleepUntilMicros(NowMicros() + 200000);
     });
   });
-  report.Row("recording (10 s): Brondel CPU, % of a core", Single(100 * recording.program));
+  report.Row("recording (10 s, 40 key events): Brondel CPU, % of a core",
+             Single(100 * recording.program));
   report.Row("recording: X server CPU, % of a core", Single(100 * recording.server));
   standIn.Clear();
   const Cost playback = Measure(pid, xPid, [&] {
     Tap(driver, XK_F5, 30);
-    SleepUntilMicros(NowMicros() + 6500000);
+    SleepUntilMicros(NowMicros() + 10000000);
   });
   const std::size_t delivered = standIn.Take().size();
-  report.Row("playback (6.5 s): Brondel CPU, % of a core", Single(100 * playback.program));
+  report.Row("playback (10 s): Brondel CPU, % of a core", Single(100 * playback.program));
   report.Row("playback: X server CPU, % of a core", Single(100 * playback.server));
-  report.Note("the playback of five A taps delivered " + std::to_string(delivered) +
-              " key events (F5 included) to the stand-in");
+  report.Note("the playback delivered " + std::to_string(delivered) +
+              " key events (F5 included) to the stand-in, of " +
+              std::to_string(script.size() + 2) + " expected");
+
+  // An idle recording: 10 s with no key, ended by F7 (F5 stays latched).
+  const double switchesBefore = ContextSwitches(pid);
+  std::int64_t idleStart = 0, idleEnd = 0;
+  const Cost idleRecording = Measure(pid, xPid, [&] {
+    Record(driver, XK_F7, [&] {
+      idleStart = NowMicros();
+      SleepUntilMicros(idleStart + 10000000);
+      idleEnd = NowMicros();
+    });
+  });
+  const double switches = ContextSwitches(pid) - switchesBefore;
+  report.Row("idle recording (10 s): Brondel CPU, % of a core",
+             Single(100 * idleRecording.program));
+  report.Row("idle recording: Brondel wake-ups (context switches) per second",
+             Single(switches / (static_cast<double>(idleEnd - idleStart) / 1e6 + 0.7)));
 
   // Hotkey latency: F6 holds one A tap; the time from the driver's F6
   // press to the stand-in's first A.

@@ -4,6 +4,8 @@
 // for comparison, and the hotkey latency of the real Brondel.exe.
 //   brondel_tick_bench ticks
 //   brondel_tick_bench latency <path to Brondel.exe>
+//   brondel_tick_bench timers
+//   brondel_tick_bench cost <Brondel.exe's Linux pid> <wineserver's pid> [label]
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -12,6 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +194,228 @@ int Latency(const char* program) {
   return latencies.empty() ? 1 : 0;
 }
 
+// --- cost of a recording and a playback with the real program ---
+
+// What a Linux process has used, read through Wine's Z: drive (/proc).
+// NOTE: under Wine, GetProcessTimes of another process answers zeros.
+double CpuSecondsOf(int unixPid) {
+  const std::string path = "Z:\\proc\\" + std::to_string(unixPid) + "\\stat";
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  char text[1024] = {};
+  DWORD got = 0;
+  ReadFile(file, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(file);
+  const char* p = std::strrchr(text, ')');
+  if (p == nullptr) return 0;
+  // Fields after the name: state is the 3rd, utime the 14th, stime the 15th.
+  double user = 0, system = 0;
+  int field = 2;
+  for (const char* q = p + 2; *q != 0 && field < 15; ++field) {
+    if (field == 14) user = std::strtod(q, nullptr);
+    q = std::strchr(q, ' ');
+    if (q == nullptr) break;
+    ++q;
+    if (field + 1 == 15) system = std::strtod(q, nullptr);
+  }
+  return (user + system) / 100.0;
+}
+
+// Context switches of all the process's threads: each is a wake-up.
+double ContextSwitchesOf(int unixPid) {
+  const std::string tasks = "Z:\\proc\\" + std::to_string(unixPid) + "\\task\\";
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((tasks + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  double total = 0;
+  do {
+    if (found.cFileName[0] == '.') continue;
+    const std::string path = tasks + found.cFileName + "\\status";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    std::string text(4096, '\0');
+    DWORD got = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size() - 1), &got, nullptr);
+    CloseHandle(file);
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      std::size_t at = text.find(std::string("\n") + key);
+      if (at != std::string::npos)
+        total += std::strtod(text.c_str() + at + 1 + std::strlen(key), nullptr);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return total;
+}
+
+struct Key {
+  WORD vk;
+  WORD scan;
+};
+constexpr Key kKeys[] = {{'A', 30}, {'S', 31}, {'D', 32}, {'W', 17}, {'J', 36},
+                         {'K', 37}, {'L', 38}, {'I', 23}, {'B', 48}, {'N', 49},
+                         {'1', 2},  {'2', 3},  {'9', 10}, {'0', 11}, {VK_RETURN, 28}};
+
+struct Stroke {
+  Key key;
+  bool up;
+  double atMs;
+};
+
+// A human-like session of 40 key events in 9.5 s: taps held 30-250 ms,
+// gaps mostly short, now and then a long one (as the Linux bench's).
+std::vector<Stroke> HumanSession() {
+  std::vector<Stroke> strokes;
+  unsigned seed = 11;
+  const auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  double now = 0;
+  while (strokes.size() < 40) {
+    const double pick = unit();
+    now += pick < 0.7 ? 20 + 180 * unit() : pick < 0.92 ? 200 + 500 * unit() : 700 + 1300 * unit();
+    const Key key = kKeys[static_cast<std::size_t>(unit() * std::size(kKeys)) % std::size(kKeys)];
+    const double hold = 30 + 220 * unit();
+    strokes.push_back({key, false, now});
+    strokes.push_back({key, true, now + hold});
+    now += hold;
+  }
+  const double scale = 9500.0 / strokes.back().atMs;
+  for (Stroke& stroke : strokes) stroke.atMs *= scale;
+  return strokes;
+}
+
+void PumpUntil(double at) {
+  while (NowMs() < at) Pump(std::min(1.0, at - NowMs()));
+}
+
+void RecordInto(WORD fkey, WORD fscan, const std::function<void()>& typing) {
+  Send(VK_SHIFT, 42, false);
+  Send(fkey, fscan, false);
+  Pump(60);
+  Send(fkey, fscan, true);
+  Send(VK_SHIFT, 42, true);
+  Pump(150);
+  typing();
+  Pump(200);
+  Send(fkey, fscan, false);
+  Pump(30);
+  Send(fkey, fscan, true);
+  Pump(300);
+}
+
+// Drives the Brondel.exe already running as Linux process `brondelPid`;
+// `serverPid` is the wineserver's. `label` names the run in the rows.
+int Cost(int brondelPid, int serverPid, const std::string& label) {
+  timeBeginPeriod(1);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = StandInProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "BrondelBenchStandIn";
+  RegisterClassA(&windowClass);
+  HWND standIn = CreateWindowA("BrondelBenchStandIn", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               300, 100, 320, 240, nullptr, nullptr, windowClass.hInstance, nullptr);
+  Pump(500);
+  SetForegroundWindow(standIn);
+  Pump(300);
+
+  struct Phase {
+    double ms, brondel, server;
+  };
+  const auto measure = [&](const std::function<void()>& work) {
+    const double b0 = CpuSecondsOf(brondelPid), s0 = CpuSecondsOf(serverPid);
+    const double t0 = NowMs();
+    work();
+    const double ms = NowMs() - t0;
+    return Phase{ms, (CpuSecondsOf(brondelPid) - b0) * 1000 / ms,
+                 (CpuSecondsOf(serverPid) - s0) * 1000 / ms};
+  };
+  const std::vector<Stroke> session = HumanSession();
+  const Phase recording = measure([&] {
+    RecordInto(VK_F5, 63, [&] {
+      const double start = NowMs();
+      for (const Stroke& stroke : session) {
+        PumpUntil(start + stroke.atMs);
+        Send(stroke.key.vk, stroke.key.scan, stroke.up);
+      }
+    });
+  });
+  const Phase playback = measure([&] {
+    Send(VK_F5, 63, false);
+    Pump(30);
+    Send(VK_F5, 63, true);
+    Pump(10000);
+  });
+  const double switches0 = ContextSwitchesOf(brondelPid);
+  double idleMs = 0;
+  const Phase idle = measure([&] {
+    RecordInto(VK_F7, 65, [&] {
+      const double start = NowMs();
+      Pump(10000);
+      idleMs = NowMs() - start;
+    });
+  });
+  const double switches = ContextSwitchesOf(brondelPid) - switches0;
+
+  const auto row = [&](const std::string& figure, double value) {
+    std::printf("| %s | %.3f | %.3f | %.3f | 1 |\n", figure.c_str(), value, value, value);
+  };
+  std::printf("| figure | median | p95 | max | runs |\n|---|---:|---:|---:|---:|\n");
+  row("recording (10 s, 40 key events)" + label + ": Brondel.exe CPU, % of a core",
+      100 * recording.brondel);
+  row("recording" + label + ": wineserver CPU, % of a core", 100 * recording.server);
+  row("playback (10 s)" + label + ": Brondel.exe CPU, % of a core", 100 * playback.brondel);
+  row("playback" + label + ": wineserver CPU, % of a core", 100 * playback.server);
+  row("idle recording (10 s)" + label + ": Brondel.exe CPU, % of a core", 100 * idle.brondel);
+  row("idle recording" + label + ": Brondel.exe wake-ups (context switches) per second",
+      switches / ((idle.ms > 0 ? idle.ms : idleMs) / 1000));
+  timeEndPeriod(1);
+  return 0;
+}
+
+// The high-resolution waitable timer, where the system offers it: how late
+// a 2 ms wait on it ends.
+int Timers() {
+  timeBeginPeriod(1);
+  std::printf("| figure | median | p95 | max | runs |\n|---|---:|---:|---:|---:|\n");
+  HANDLE precise = CreateWaitableTimerExW(nullptr, nullptr, 0x00000002 /* HIGH_RESOLUTION */,
+                                          TIMER_ALL_ACCESS);
+  HANDLE plain = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  for (HANDLE timer : {precise, plain}) {
+    const char* name = timer == precise ? "high-resolution waitable timer" : "plain waitable timer";
+    std::vector<double> late;
+    for (int i = 0; timer != nullptr && i < 300; ++i) {
+      LARGE_INTEGER due{};
+      due.QuadPart = -20000;  // 2 ms
+      const double start = NowMs();
+      SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+      WaitForSingleObject(timer, INFINITE);
+      late.push_back(NowMs() - start - 2);
+    }
+    std::string figure = std::string(name) + ": 2 ms wait, ms late";
+    if (timer == nullptr) figure += " (refused: " + std::to_string(GetLastError()) + ")";
+    Row(figure.c_str(), late);
+  }
+  std::vector<double> late;
+  for (int i = 0; i < 300; ++i) {
+    const double start = NowMs();
+    WaitForSingleObject(GetCurrentProcess(), 2);
+    late.push_back(NowMs() - start - 2);
+  }
+  Row("plain 2 ms wait timeout (timeBeginPeriod 1), ms late", late);
+  typedef BOOL(WINAPI * SetInfo)(HANDLE, int, void*, DWORD);
+  const auto set = reinterpret_cast<SetInfo>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetProcessInformation")));
+  ULONG state[3] = {1, 4, 0};
+  const bool optedOut = set != nullptr && set(GetCurrentProcess(), 4, state, sizeof state);
+  std::printf("\n- SetProcessInformation(ProcessPowerThrottling, IGNORE_TIMER_RESOLUTION): %s\n",
+              set == nullptr ? "missing" : optedOut ? "accepted" : "refused");
+  timeEndPeriod(1);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +423,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "ticks") return Ticks();
   if (mode == "latency" && argc > 2) return Latency(argv[2]);
-  std::fprintf(stderr, "usage: brondel_tick_bench ticks | latency <Brondel.exe>\n");
+  if (mode == "timers") return Timers();
+  if (mode == "cost" && argc > 3)
+    return Cost(std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 ? argv[4] : "");
+  std::fprintf(stderr,
+               "usage: brondel_tick_bench ticks | timers | latency <Brondel.exe> |"
+               " cost <Brondel unix pid> <wineserver pid> [label]\n");
   return 2;
 }

@@ -123,6 +123,9 @@ TEST(TimerRestTest, RestingChangesNothingTheUserSees) {
       // the minimum key time would stretch past the end of the run.
       rig->form.State().MinKeyTime = 0;
       rig->fake.keyboard.readCostMicros = 50;
+      // Taps as recorded: held for a minimum time, the 4 ms taps of the
+      // length-limit session would play as a thousand separate runs.
+      rig->form.State().MinKeyTime = 0;
       session.script(*rig);
       rig->RunUntil(session.runMs);
     }

@@ -31,6 +31,12 @@ class DInput {
   // alone. Throws on a failed read and std::out_of_range outside 0..255.
   std::int16_t IsKeyDown(std::int16_t scanCode);
 
+  // Sleeps until a key may have moved or `timeoutMs` ticks have passed
+  // (KeyboardSource::WaitForChange). Never throws.
+  WaitEnd WaitForChange(std::uint32_t timeoutMs) {
+    return source_.WaitForChange(timeoutMs);
+  }
+
   // Gives the device up; does nothing when it was never opened.
   void ReleaseKeyboard();
 

@@ -11,6 +11,7 @@
 
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"
+#include "macro/key_wait.h"
 #include "macro/macro_format.h"
 
 namespace brondel {
@@ -38,8 +39,10 @@ class KeyTimes {
     if (!opposite.seen) return Wait::Done;
     const std::uint32_t bound = opposite.tick + static_cast<std::uint32_t>(min_);
     // Signed differences: the counter may pass 2^31 or 2^32 meanwhile.
-    while (static_cast<std::int32_t>(context.clock.Now() - bound) < 0)
+    while (static_cast<std::int32_t>(context.clock.Now() - bound) < 0) {
       if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
+      WaitForKeys(context, bound);
+    }
     return Wait::Done;
   }
 
@@ -141,6 +144,9 @@ Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
     const std::uint32_t now = context.clock.Now();
     if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
     if (static_cast<std::int64_t>(now - t0) >= ticks) return Wait::Done;
+    // Asleep until a key moves (right Shift, maybe) or shortly before the
+    // end; the last stretch is polled. `ticks` is below 2^31 here.
+    WaitForKeys(context, t0 + static_cast<std::uint32_t>(ticks));
   }
 }
 

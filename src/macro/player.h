@@ -11,8 +11,9 @@ inline constexpr int kInjectionsPerEvent = 20;
 
 // Plays the slot of the function key `triggerKey` (112..123) into whatever
 // window has the focus, each delay shortened by the timing slider's value.
-// Holding right Shift during a wait ends it early. Every key stays down, and
-// up before it is pressed again, for at least the tool state's MinKeyTime
+// Holding right Shift during a wait ends it early; a wait sleeps until a key
+// moves or its end is near. Every key stays down, and up before it is
+// pressed again, for at least the tool state's MinKeyTime
 // ticks; where that is longer than the recorded timing, the rest of the
 // macro moves later. Keys it pressed and did not release are released before
 // it returns, whatever the ending (honouring MinKeyTime only at a normal

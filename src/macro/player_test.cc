@@ -450,5 +450,119 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
   EXPECT_GT(seeds, 0) << "no playback seeds in " << BRONDEL_FUZZ_CORPUS_DIR;
 }
 
+// --- waiting instead of polling ---
+
+struct Played {
+  std::vector<InjectedKey> sent;
+  std::uint64_t endMicros;
+  std::uint64_t reads;
+  bool threw;
+  bool operator==(const Played&) const = default;
+};
+
+Played PlayWith(const std::function<void(FakeRig&)>& arrange, bool polling,
+                std::uint64_t* realReads = nullptr, int* paints = nullptr) {
+  FakeRig rig;
+  rig.Load();
+  rig.fake.keyboard.readCostMicros = 10;
+  rig.fake.keyboard.polling = polling;
+  rig.fake.view.slider = 300;
+  arrange(rig);
+  bool threw = false;
+  try {
+    rig.form.PlayKeys(116);
+  } catch (...) {
+    threw = true;
+  }
+  const FakeKeyboard& keyboard = rig.fake.keyboard;
+  if (realReads != nullptr) *realReads = keyboard.reads - keyboard.skippedReads;
+  if (paints != nullptr) *paints = rig.fake.view.paints;
+  return {rig.fake.injector.events, rig.fake.clock.micros, keyboard.reads, threw};
+}
+
+TEST(PlayerWaitTest, WaitingSendsWhatPollingWithoutPauseSendsOnTheSameTicks) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeRig&)> arrange;
+  };
+  const Case cases[] = {
+      {"a delay", [](FakeRig& r) { r.Slot(116) = "\x01" "A|500|\x02" "A"; }},
+      {"delays of a tick, of none and of 10 s",
+       [](FakeRig& r) {
+         r.Slot(116) = "\x01" "A|301|\x02" "A|300|\x01" "S|10300|\x02" "S";
+       }},
+      {"minimum key time: a tap held 40 ms and kept up 40 ms",
+       [](FakeRig& r) {
+         r.form.State().MinKeyTime = 40;
+         r.fake.injector.deliveryMicros = 700;
+         r.Slot(116) = "\x01" "A|310|\x02" "A|305|\x01" "A\x02" "A";
+       }},
+      {"right Shift in the middle of a delay",
+       [](FakeRig& r) {
+         r.fake.keyboard.Hold(kScanRightShift, 123.4, 200);
+         r.Slot(116) = "\x01" "A|800|\x02" "A|50|\x01" "S";
+       }},
+      {"right Shift in a minimum key time wait",
+       [](FakeRig& r) {
+         r.form.State().MinKeyTime = 200;
+         r.fake.keyboard.Hold(kScanRightShift, 150.5, 300);
+         r.Slot(116) = "\x01" "A\x02" "A\x01" "S";
+       }},
+      {"other keys moving during a delay",
+       [](FakeRig& r) {
+         r.fake.keyboard.Hold(30, 20, 40);
+         r.fake.keyboard.Hold(42, 60.25, 80);
+         r.Slot(116) = "\x01" "A|400|\x02" "A";
+       }},
+      {"a delay across the counter's passage to negative values and 2^32",
+       [](FakeRig& r) {
+         r.fake.clock.base = 0x7FFFFFF0u;
+         r.Slot(116) = "\x01" "A|400|\x02" "A";
+       }},
+      {"a delay across 2^32",
+       [](FakeRig& r) {
+         r.fake.clock.base = 0xFFFFFFF0u;
+         r.Slot(116) = "\x01" "A|5300|\x02" "A";
+       }},
+      {"the keyboard fails in the middle of a delay",
+       [](FakeRig& r) {
+         r.fake.keyboard.readFails = [&r](std::uint64_t) {
+           return r.fake.clock.micros >= 77'777;
+         };
+         r.Slot(116) = "\x01" "A|500|\x02" "A";
+       }},
+      {"the window uncovered during a delay",
+       [](FakeRig& r) {
+         r.fake.keyboard.Uncover(100);
+         r.Slot(116) = "\x01" "A|500|\x02" "A";
+       }},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t pollingReads = 0, waitingReads = 0;
+    const Played polling = PlayWith(c.arrange, true, &pollingReads);
+    const Played waiting = PlayWith(c.arrange, false, &waitingReads);
+    EXPECT_EQ(waiting, polling) << c.name << ": " << Timeline(waiting.sent) << " against "
+                                << Timeline(polling.sent);
+    EXPECT_LT(waitingReads, pollingReads) << c.name;
+  }
+}
+
+TEST(PlayerWaitTest, ADelaySleepsAndDrawsTheUncoveredWindow) {
+  std::uint64_t reads = 0;
+  int paints = 0;
+  const Played played = PlayWith(
+      [](FakeRig& r) {
+        r.fake.keyboard.Uncover(1000);
+        r.fake.keyboard.Uncover(4000);
+        r.Slot(116) = "\x01" "A|10300|\x02" "A";
+      },
+      false, &reads, &paints);
+  EXPECT_EQ(Timeline(played.sent), "+A@0 -A@10000");
+  EXPECT_EQ(paints, 2);
+  // Polling, 10 s of reads of 10 us would be a million; asleep, a read per
+  // wake-up (two exposures, one a second at most) and the last two ticks.
+  EXPECT_LT(reads, 300u);
+}
+
 }  // namespace
 }  // namespace brondel

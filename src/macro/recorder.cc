@@ -5,6 +5,7 @@
 
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"
+#include "macro/key_wait.h"
 #include "macro/macro_format.h"
 #include "platform/skip_on_error.h"
 
@@ -25,16 +26,37 @@ class Recording {
     if (slot_.size() > kMaxMacroLength) return false;
     if (stop_) return false;
     passText_.clear();
+    wrote_ = false;
     if (!ReadKeys()) return false;
     for (const std::int16_t k : state_.WatchedKeys) Walk(k);
     if (!passText_.empty()) {
       slot_ += passText_;
       state_.LastEventTick = context_.clock.Now();
+      wrote_ = true;
     } else if (state_.LastEventTick &&
                context_.clock.Now() - *state_.LastEventTick > kIdleLimitTicks) {
       return false;
     }
     return true;
+  }
+
+  // After a pass that wrote nothing, sleeps until a key may have moved; the
+  // next pass then reads just as a pass polling without pause would have.
+  // The idle limit and the failed-read limit bound the sleep, so that the
+  // pass that ends the recording still comes on its tick.
+  void WaitIfIdle() {
+    if (wrote_ || stop_) return;
+    std::optional<std::uint32_t> deadline;
+    const auto earlier = [&](std::uint32_t tick) {
+      if (!deadline ||
+          static_cast<std::int32_t>(tick - context_.clock.Now()) <
+              static_cast<std::int32_t>(*deadline - context_.clock.Now()))
+        deadline = tick;
+    };
+    // The first tick on which an empty pass ends the recording.
+    if (state_.LastEventTick) earlier(*state_.LastEventTick + kIdleLimitTicks + 1);
+    if (failingSince_) earlier(*failingSince_ + kFailedReadLimitTicks);
+    WaitForKeys(context_, deadline);
   }
 
  private:
@@ -82,6 +104,7 @@ class Recording {
   std::string& slot_;
   std::string passText_;
   bool stop_ = false;
+  bool wrote_ = false;
   std::optional<std::uint32_t> failingSince_;
 };
 
@@ -102,8 +125,7 @@ void RecordKeys(MacroContext& context) {
   state.LastEventTick.reset();
 
   Recording recording(context, slot);
-  while (recording.Pass()) {
-  }
+  while (recording.Pass()) recording.WaitIfIdle();
   SkipOnError([&] { SetScrollLock(context.keyStates, 0); });
   ++state.RecordingsEnded;
 }

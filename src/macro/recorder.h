@@ -14,8 +14,9 @@ inline constexpr std::uint32_t kIdleLimitTicks = 50000;
 inline constexpr std::uint32_t kFailedReadLimitTicks = 1000;
 
 // Records into the slot of state.CurrentKey until a function key is newly
-// pressed, the slot is full or the keyboard stays idle. Polls without pause
-// and returns only when the recording has ended; never throws.
+// pressed, the slot is full or the keyboard stays idle. Between passes that
+// find nothing it sleeps until a key moves; it returns only when the
+// recording has ended and never throws.
 void RecordKeys(MacroContext& context);
 
 }  // namespace brondel

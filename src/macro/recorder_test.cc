@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -278,6 +279,197 @@ TEST_F(RecorderTest, DelaysAcrossTheCounterWrap) {
   EXPECT_EQ(Slot(), Codes({1, 65, '|', '1', '2', '0', '|', 2, 65, '|', '4',
                            '9', '7', '8', '0', '|', 1, 83, '|', '1', '|', 2,
                            83}));
+}
+
+// What a recording leaves behind, for comparing a loop that waits with one
+// that polls without pause.
+struct Recorded {
+  std::string slot;
+  std::uint64_t endMicros;
+  std::uint64_t reads;
+  std::array<std::int16_t, 257> latches;
+  bool operator==(const Recorded&) const = default;
+};
+
+std::string Printable(const std::string& slot) {
+  if (slot.size() > 60) return std::to_string(slot.size()) + " characters";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) at "<" + string.
+  std::string text = "\"";
+  for (const char c : slot) {
+    if (c >= ' ') {
+      text += c;
+    } else {
+      text += '<';
+      text += std::to_string(int(c));
+      text += '>';
+    }
+  }
+  text += '"';
+  return text;
+}
+
+Recorded RecordTimeline(const std::function<void(FakePlatform&)>& script,
+                        bool polling, std::uint64_t* realReads = nullptr) {
+  FakeRig rig;
+  rig.Load();
+  rig.form.State().CurrentKey = 116;
+  rig.fake.keyboard.polling = polling;
+  rig.fake.keyboard.Hold(kShift, 0, 30);
+  rig.fake.keyboard.Hold(kF5, 0, 40);
+  script(rig.fake);
+  rig.form.RecordKeys();
+  const FakeKeyboard& keyboard = rig.fake.keyboard;
+  if (realReads != nullptr) *realReads = keyboard.reads - keyboard.skippedReads;
+  return {rig.Slot(116), rig.fake.clock.micros, keyboard.reads,
+          rig.form.State().KeyWasDown};
+}
+
+TEST(RecorderWaitTest, WaitingRecordsWhatPollingWithoutPauseRecords) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> script;
+    bool skips = true;  // false: no read can be skipped
+  };
+  const auto toggleEveryTick = [](FakePlatform& f) {
+    for (int tick = 0; tick < 3000; ++tick)
+      f.keyboard.Down(kA, 100 + tick, tick % 2 == 0 ? 0x80 : 0);
+  };
+  const Case cases[] = {
+      {"a tap and the ending key",
+       [](FakePlatform& f) {
+         f.keyboard.Hold(kA, 100, 220);
+         f.keyboard.Down(kF5, 300);
+       }},
+      {"idle: exactly 50000 ticks after the last text, still recording",
+       [](FakePlatform& f) {
+         f.keyboard.Hold(kA, 100, 200);
+         f.keyboard.Down(kS, 50201);
+         f.keyboard.Down(kF5, 50202);
+       }},
+      {"idle: 50001 ticks, the empty pass ends it",
+       [](FakePlatform& f) {
+         f.keyboard.Hold(kA, 100, 200);
+         f.keyboard.Down(kS, 50202);
+         f.keyboard.Down(kF5, 50203);
+       }},
+      {"idle limit with a key held throughout",
+       [](FakePlatform& f) { f.keyboard.Hold(kA, 100, 80000); }},
+      {"idle across the counter wrap",
+       [](FakePlatform& f) {
+         f.clock.base = 0xFFFFFFFFu - 30000;
+         f.keyboard.Hold(kA, 100, 200);
+       }},
+      {"delays across the counter wrap",
+       [](FakePlatform& f) {
+         f.clock.base = 0xFFFFFFFFu - 100;
+         f.keyboard.Hold(kA, 100, 220);
+         f.keyboard.Hold(kS, 50000, 50001);
+         f.keyboard.Down(kF5, 60000);
+       }},
+      {"length limit: a key toggled every tick",
+       [&](FakePlatform& f) { toggleEveryTick(f); }},
+      {"every read fails: the failed-read limit ends it",
+       [](FakePlatform& f) {
+         f.keyboard.readFails = [](std::uint64_t) { return true; };
+         f.keyboard.Down(kF5, 3000);
+       }},
+      {"every other read fails",
+       [](FakePlatform& f) {
+         f.keyboard.readFails = [](std::uint64_t n) { return n % 2 == 0; };
+         f.keyboard.Hold(kA, 2000, 2500);
+         f.keyboard.Down(kF5, 3000);
+       },
+       false},
+      {"the device comes back after 999 failed reads",
+       [](FakePlatform& f) {
+         f.keyboard.readFails = [](std::uint64_t n) { return n <= 999; };
+         f.keyboard.Hold(kA, 2000, 2500);
+         f.keyboard.Down(kF5, 3000);
+       }},
+      {"reads fail for 0.6 s while a key goes down, then recover",
+       [](FakePlatform& f) {
+         f.keyboard.readFails = [&f](std::uint64_t) {
+           return f.clock.micros >= 1'000'000 && f.clock.micros < 1'600'000;
+         };
+         f.keyboard.Hold(kA, 100, 200);
+         f.keyboard.Hold(kD, 1200, 1900);
+         f.keyboard.Down(kF5, 3000);
+       }},
+      {"reads fail for good after the first event",
+       [](FakePlatform& f) {
+         f.keyboard.readFails = [&f](std::uint64_t) {
+           return f.clock.micros >= 1'000'000;
+         };
+         f.keyboard.Hold(kA, 100, 200);
+       }},
+      {"reads of a quarter tick and changes between them",
+       [](FakePlatform& f) {
+         f.keyboard.readCostMicros = 250;
+         f.keyboard.Hold(kA, 100.1, 100.6);
+         f.keyboard.Hold(kUp, 333.3, 7777.7);
+         f.keyboard.Down(kF5, 9000.9);
+       }},
+      {"reads of two ticks",
+       [](FakePlatform& f) {
+         f.keyboard.readCostMicros = 2000;
+         f.keyboard.Hold(kA, 101, 150);
+         f.keyboard.Down(kF5, 50300);
+       }},
+      {"the window is uncovered twice meanwhile",
+       [](FakePlatform& f) {
+         f.keyboard.Uncover(50);
+         f.keyboard.Hold(kA, 100, 220);
+         f.keyboard.Uncover(250.5);
+         f.keyboard.Down(kF5, 300);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t pollingReads = 0, waitingReads = 0;
+    const Recorded polling = RecordTimeline(c.script, true, &pollingReads);
+    const Recorded waiting = RecordTimeline(c.script, false, &waitingReads);
+    EXPECT_EQ(waiting, polling) << c.name << "\n  waiting: " << Printable(waiting.slot)
+                                << ", ended at " << waiting.endMicros << " us after "
+                                << waiting.reads << " reads\n  polling: "
+                                << Printable(polling.slot) << ", ended at "
+                                << polling.endMicros << " us after " << polling.reads
+                                << " reads";
+    if (c.skips) {
+      EXPECT_LT(waitingReads, pollingReads) << c.name << ": the waits skip reads";
+    }
+  }
+}
+
+TEST(RecorderWaitTest, AnIdleRecordingSleepsUntilAKeyMoves) {
+  FakeRig rig;
+  rig.Load();
+  rig.form.State().CurrentKey = 116;
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+  keyboard.Hold(kShift, 0, 30);
+  keyboard.Hold(kF5, 0, 40);
+  keyboard.Hold(kA, 20000, 20100);
+  keyboard.Down(kF5, 60000);  // 39.9 s after the last event: no idle end
+  rig.form.RecordKeys();
+  EXPECT_EQ(rig.Slot(116), Codes({1, 65, '|', '1', '0', '0', '|', 2, 65}));
+  // Before the first event nothing bounds a wait but its longest sleep (one
+  // a second); after it the idle limit's deadline lies beyond the end.
+  EXPECT_LE(keyboard.reads - keyboard.skippedReads, 30u + 40u + 10u)
+      << "reads in 60 s of an idle recording";
+}
+
+TEST(RecorderWaitTest, UncoveredWindowIsDrawnDuringTheRecording) {
+  FakeRig rig;
+  rig.Load();
+  rig.form.State().CurrentKey = 116;
+  rig.fake.keyboard.Hold(kShift, 0, 30);
+  rig.fake.keyboard.Hold(kF5, 0, 40);
+  rig.fake.keyboard.Uncover(1000);
+  rig.fake.keyboard.Hold(kA, 2000, 2100);
+  rig.fake.keyboard.Uncover(5000);
+  rig.fake.keyboard.Down(kF5, 9000);
+  rig.form.RecordKeys();
+  EXPECT_EQ(rig.fake.view.paints, 2);
+  EXPECT_EQ(rig.Slot(116), Codes({1, 65, '|', '1', '0', '0', '|', 2, 65}));
+  EXPECT_EQ(rig.fake.clock.ElapsedMs(), 9001u);
 }
 
 }  // namespace

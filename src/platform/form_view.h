@@ -27,6 +27,10 @@ class FormView {
   // Sets the text of the control named `controlName` (a label).
   virtual void SetControlText(std::string_view controlName,
                               std::string_view text) = 0;
+  // Draws what the system asks to have drawn again (an uncovered part of
+  // the window) and handles nothing else: called while a recording or a
+  // playback holds the thread, when no other window event may run.
+  virtual void PaintNow() = 0;
 };
 
 }  // namespace brondel

@@ -129,8 +129,17 @@ void CheckMinKeyTime(const std::vector<InjectedKey>& sent,
   }
 }
 
-void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
-  if (size < kPlaybackHeader) return;
+// What a run left behind, compared between a loop that waits and one that
+// polls without pause: they must not differ in anything the user could see.
+struct Outcome {
+  std::string slot;
+  std::vector<InjectedKey> sent;
+  std::uint64_t endMicros = 0;
+  std::uint64_t reads = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   const bool rawAdjust = (data[0] & 2) != 0;
   const std::uint16_t adjustBits = Le16(data + 1);
   const auto adjust = rawAdjust ? static_cast<std::int16_t>(adjustBits)
@@ -146,6 +155,7 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   rig.fake.system.journaling = false;
   rig.Load();
   FakePlatform& fake = rig.fake;
+  fake.keyboard.polling = polling;
 
   // A wait reads the clock, then the keyboard, so it ends at most two reads
   // past its target. One read costs so many whole ticks that no input needs more than some
@@ -207,9 +217,10 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   // Nothing failed, nobody held right Shift, no wait at the edge of the
   // range: the events sent are exactly the slot's, 20 of each, and then the
   // releases of what was left down.
+  Outcome outcome{"", fake.injector.events, fake.clock.micros, fake.keyboard.reads};
   const bool clean = fake.system.failures == 0 && failPattern == 0 &&
                      shiftAt == 0 && budget.exact;
-  if (!clean) return;
+  if (!clean) return outcome;
   const auto expected = ExpectedEvents(slot, adjust);
   const auto& sent = fake.injector.events;
   Check(sent.size() >= expected.size() * kInjectionsPerEvent,
@@ -222,6 +233,16 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   }
   for (std::size_t i = expected.size() * kInjectionsPerEvent; i < sent.size(); ++i)
     Check((sent[i].flags & kKeyEventKeyUp) != 0, "the tail only releases");
+  return outcome;
+}
+
+void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
+  if (size < kPlaybackHeader) return;
+  const Outcome waiting = PlayOnce(data, size, false);
+  const Outcome polling = PlayOnce(data, size, true);
+  Check(waiting == polling,
+        "a playback that waits sends what one polling without pause sends, "
+        "on the same ticks");
 }
 
 // --- recording ---
@@ -284,8 +305,7 @@ std::vector<RecordedEvent> ParseWritten(const std::string& slot) {
   return events;
 }
 
-void FuzzRecording(const std::uint8_t* data, std::size_t size) {
-  if (size < kRecordingHeader) return;
+Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   const auto trigger = static_cast<std::int16_t>(kFirstFunctionKey + data[1] % 12);
   const std::uint64_t readCost = ReadCostMicros(data[2]);
   const std::uint8_t failPattern = data[3];
@@ -295,6 +315,7 @@ void FuzzRecording(const std::uint8_t* data, std::size_t size) {
   rig.Load();
   FakeKeyboard& keyboard = rig.fake.keyboard;
   keyboard.readCostMicros = readCost;
+  keyboard.polling = polling;
 
   // The request, Shift + the function key, held as the recording starts.
   const std::int16_t triggerScan = TriggerScanCode(trigger);
@@ -365,6 +386,16 @@ void FuzzRecording(const std::uint8_t* data, std::size_t size) {
           "a recording plays back as recorded");
   }
   Check(player.fake.injector.KeysDown().empty(), "a played recording leaves no key down");
+  return {slot, {}, rig.fake.clock.micros, keyboard.reads};
+}
+
+void FuzzRecording(const std::uint8_t* data, std::size_t size) {
+  if (size < kRecordingHeader) return;
+  const Outcome waiting = RecordOnce(data, size, false);
+  const Outcome polling = RecordOnce(data, size, true);
+  Check(waiting == polling,
+        "a recording that waits writes what one polling without pause writes, "
+        "and ends on the same tick");
 }
 
 }  // namespace

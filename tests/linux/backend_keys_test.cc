@@ -153,6 +153,57 @@ TEST_F(X11KeysTest, KeyTheKeymapLacksAndClosedSourceThrow) {
   EXPECT_EQ(client_.KeysDown(), 0);
 }
 
+TEST_F(X11KeysTest, WaitEndsOnAKeyAnExposureOrItsTimeout) {
+  Display* other = client_.Get();
+  const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0,
+                                            64, 64, 0, 0, 0);
+  XMapWindow(other, window);
+  XSync(other, False);
+  X11KeyboardSource source(session_);
+  source.Open(static_cast<NativeWindow>(window));
+  ScanCodeState state{};
+  source.Read(state);
+  // Stale Expose events of the mapping, if any, first.
+  while (source.WaitForChange(0) == WaitEnd::WindowNeedsPaint) {
+  }
+
+  // Nothing moves: it sleeps the timeout out.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(source.WaitForChange(60), WaitEnd::TimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+
+  // Another client's key while it sleeps wakes it, and the read shows it.
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    client_.Down("Shift_R");
+  });
+  const WaitEnd woke = source.WaitForChange(10000);
+  typist.join();
+  EXPECT_EQ(woke, WaitEnd::KeysMayHaveChanged);
+  source.Read(state);
+  EXPECT_NE(state[54], 0);
+
+  // A key that moved before the wait and is not read yet: no sleep at all.
+  client_.Up("Shift_R");
+  XSync(other, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(source.WaitForChange(10000), WaitEnd::KeysMayHaveChanged);
+  source.Read(state);
+  EXPECT_EQ(state[54], 0);
+
+  // Part of the window to be drawn again.
+  XClearArea(other, window, 0, 0, 0, 0, True);
+  XSync(other, False);
+  EXPECT_EQ(source.WaitForChange(10000), WaitEnd::WindowNeedsPaint);
+
+  // Released, it no longer asks for the window's exposures.
+  source.Release();
+  XClearArea(other, window, 0, 0, 0, 0, True);
+  XSync(other, False);
+  EXPECT_EQ(source.WaitForChange(30), WaitEnd::TimedOut);
+  XDestroyWindow(other, window);
+}
+
 TEST_F(X11KeysTest, ScrollLockEntryFollowsTheIndicator) {
   X11KeyboardStateTable table(session_);
   VirtualKeyTable entries{};

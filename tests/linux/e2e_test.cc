@@ -617,5 +617,70 @@ TEST(BrondelE2E, WindowIsBuiltFromTheControlTable) {
                        std::to_string(rig.BrondelWindow()), path});
 }
 
+// The window's pixels as they are on the screen now.
+std::vector<unsigned long> WindowPixels(Display* display, Window window) {
+  std::vector<unsigned long> pixels;
+  XImage* shot = XGetImage(display, window, 0, 0, 240, 181, AllPlanes, ZPixmap);
+  if (shot == nullptr) return pixels;
+  for (int y = 0; y < 181; ++y)
+    for (int x = 0; x < 240; ++x) pixels.push_back(XGetPixel(shot, x, y) & 0xFFFFFF);
+  XDestroyImage(shot);
+  return pixels;
+}
+
+TEST(BrondelE2E, WindowUncoveredDuringARecordingIsDrawnAgain) {
+  BrondelRig rig;
+  ASSERT_TRUE(rig.StartBrondel());
+  XClient& c = rig.Client();
+  Display* display = c.Get();
+  XClient::WaitUntil([] { return false; }, 300);  // let it paint
+  const std::vector<unsigned long> before = WindowPixels(display, rig.BrondelWindow());
+  ASSERT_FALSE(before.empty());
+
+  // Shift+F5: the recording runs, the program's thread is in it.
+  c.StartClock();
+  c.Down("Shift_L");
+  c.Down("F5");
+  c.At(100);
+  c.Up("F5");
+  c.Up("Shift_L");
+  ASSERT_TRUE(XClient::WaitUntil([&] { return c.ScrollLockOn(); }, 2000));
+
+  // A red window over the program's, then gone again.
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, rig.BrondelWindow(), DefaultRootWindow(display), 0, 0,
+                        &x, &y, &child);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xFF0000;
+  const Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, 240, 181, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  XClient::WaitUntil([] { return false; }, 200);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  XClient::WaitUntil([] { return false; }, 300);
+  EXPECT_TRUE(c.ScrollLockOn()) << "still recording";
+  const std::vector<unsigned long> during = WindowPixels(display, rig.BrondelWindow());
+  std::size_t red = 0, same = 0;
+  for (std::size_t i = 0; i < during.size() && i < before.size(); ++i) {
+    red += during[i] == 0xFF0000;
+    same += during[i] == before[i];
+  }
+  EXPECT_EQ(red, 0u) << "pixels of the cover left on the program's window";
+  EXPECT_EQ(same, before.size());
+
+  // Held a moment: a press and release that arrive together fold into one
+  // read that shows the key up.
+  c.StartClock();
+  c.Down("F5");
+  c.At(100);
+  c.Up("F5");
+  EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 2000));
+}
+
 }  // namespace
 }  // namespace brondel

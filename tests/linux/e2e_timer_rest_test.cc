@@ -101,6 +101,9 @@ TEST(TimerRestE2E, RecordingEndedByTheIdleLimitThenTheKeyPlays) {
 
 TEST(TimerRestE2E, RecordingEndedByTheLengthLimitThenTheKeyPlays) {
   BrondelRig rig;
+  // Taps played as recorded: held the minimum key time, the thousands of
+  // 3 ms taps would play for minutes.
+  rig.SetArgs({"--min-key-time", "0"});
   ASSERT_TRUE(rig.StartBrondel());
   ASSERT_TRUE(rig.StartStandIn());
   XClient& c = rig.Client();

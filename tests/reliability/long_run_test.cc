@@ -86,6 +86,14 @@ class RoundKeyboard : public KeyboardSource {
     clock_.micros += 1000;
     state = keys_;
   }
+  // Skips the reads that would find nothing, as FakeKeyboard does.
+  WaitEnd WaitForChange(std::uint32_t timeoutMs) override {
+    const std::uint32_t deadline = clock_.Now() + timeoutMs;
+    while ((next_ >= count_ || changes_[next_].atMicros > clock_.micros) &&
+           static_cast<std::int32_t>(clock_.Now() - deadline) < 0)
+      clock_.micros += 1000;
+    return WaitEnd::KeysMayHaveChanged;
+  }
   void Clear() { count_ = next_ = 0; }
   // Changes must come in time order.
   void Change(int scan, std::uint64_t atMicros, bool down) {

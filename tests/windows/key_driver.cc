@@ -23,6 +23,9 @@
 //                           Scroll Lock toggle goes off, at most <max>
 //                           times; "taps <n> press|release|never": after
 //                           which half of the n-th tap it went off
+//   cover:<title>:<ms>      lay a red window over it for <ms>, then remove it
+//   red:<title>             "red <n>": pixels of the cover's red on screen
+//                           within the window
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -63,6 +66,43 @@ HWND WaitFor(const char* windowClass, const std::string& title, DWORD ms,
     if (GetTickCount() - start > ms) return nullptr;
     Sleep(20);
   }
+}
+
+constexpr COLORREF kCoverRed = RGB(255, 0, 0);
+
+// A red, topmost window that takes no focus, over `window`, for `ms`.
+void Cover(HWND window, DWORD ms) {
+  RECT box{};
+  GetWindowRect(window, &box);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hbrBackground = CreateSolidBrush(kCoverRed);
+  windowClass.lpszClassName = "BrondelTestCover";
+  RegisterClassA(&windowClass);
+  HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                               "BrondelTestCover", "", WS_POPUP, box.left, box.top,
+                               box.right - box.left, box.bottom - box.top, nullptr,
+                               nullptr, windowClass.hInstance, nullptr);
+  ShowWindow(cover, SW_SHOWNOACTIVATE);
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  DestroyWindow(cover);
+}
+
+int RedPixels(HWND window) {
+  RECT box{};
+  GetWindowRect(window, &box);
+  HDC screen = GetDC(nullptr);
+  int red = 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) red += GetPixel(screen, x, y) == kCoverRed;
+  ReleaseDC(nullptr, screen);
+  return red;
 }
 
 bool Foreground(HWND window) {
@@ -160,6 +200,12 @@ void Run(const std::string& command, const std::string& arg) {
     std::printf("taps %d %s\n", taps, when);
   } else if (command == "close") {
     PostMessageA(FindWindowA(nullptr, arg.c_str()), WM_CLOSE, 0, 0);
+  } else if (command == "cover") {
+    DWORD ms = 0;
+    const std::string title = TitleOf(arg, ms);
+    Cover(FindWindowA(nullptr, title.c_str()), ms);
+  } else if (command == "red") {
+    std::printf("red %d\n", RedPixels(FindWindowA(nullptr, arg.c_str())));
   } else {
     std::printf("unknown %s\n", command.c_str());
   }

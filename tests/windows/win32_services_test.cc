@@ -131,20 +131,22 @@ TEST(Win32Services, InstanceLockIsHeldUntilReleased) {
 
 TEST(Win32Services, TickClockMovesInMillisecondSteps) {
   Win32TickClock clock;
-  // Watch the counter change a few dozen times: every step is 1 or 2 ms
-  // (2 when the thread was late), never the 10-16 ms of a coarse counter.
+  // Watch the counter change a few dozen times: it steps by a single
+  // millisecond, which a coarse counter (10-16 ms) never does, and never
+  // backwards. Longer steps only tell that the thread was not running.
   std::uint32_t last = clock.Now();
   int steps = 0;
-  std::uint32_t largest = 0;
+  std::uint32_t smallest = 0xFFFFFFFFu;
   while (steps < 40) {
     const std::uint32_t now = clock.Now();
     if (now != last) {
-      largest = std::max(largest, now - last);
+      EXPECT_LT(now - last, 0x80000000u) << "the counter went back";
+      smallest = std::min(smallest, now - last);
       ++steps;
       last = now;
     }
   }
-  EXPECT_LE(largest, 5u);
+  EXPECT_EQ(smallest, 1u);
 }
 
 }  // namespace

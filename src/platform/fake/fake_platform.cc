@@ -59,6 +59,14 @@ void FakeKeyboard::Hold(int scanCode, double fromMs, double toMs) {
   Up(scanCode, toMs);
 }
 
+void FakeKeyboard::Uncover(double atMs) {
+  const auto at = static_cast<std::uint64_t>(atMs * 1000);
+  exposures_.insert(std::upper_bound(exposures_.begin() +
+                                         static_cast<std::ptrdiff_t>(nextExposure_),
+                                     exposures_.end(), at),
+                    at);
+}
+
 void FakeKeyboard::Sort() {
   if (sorted_) return;
   // Stable: changes scripted for one moment apply in the order given.
@@ -67,6 +75,14 @@ void FakeKeyboard::Sort() {
                      return a.atMicros < b.atMicros;
                    });
   sorted_ = true;
+}
+
+bool FakeKeyboard::ChangeDue() const {
+  return next_ < script_.size() && script_[next_].atMicros <= clock_.micros;
+}
+
+bool FakeKeyboard::ReadFails(std::uint64_t number) const {
+  return !open || (readFails && readFails(number));
 }
 
 void FakeKeyboard::Apply() {
@@ -88,10 +104,40 @@ void FakeKeyboard::Read(ScanCodeState& state) {
   // Reads are far too many to journal; they are counted instead.
   const std::uint64_t number = ++reads;
   Apply();
+  // Decided when the state is taken, before the read's cost: a wait looks
+  // at the same moment.
+  const bool opened = open;
+  const bool fails = opened && readFails && readFails(number);
   clock_.micros += readCostMicros;
-  if (!open) throw SystemError("keyboard not acquired");
-  if (readFails && readFails(number)) throw SystemError("keyboard read failed");
+  lastReadFailed_ = !opened || fails;
+  if (!opened) throw SystemError("keyboard not acquired");
+  if (fails) throw SystemError("keyboard read failed");
   state = keys_;
+}
+
+WaitEnd FakeKeyboard::WaitForChange(std::uint32_t timeoutMs) {
+  ++waits;
+  if (polling) return WaitEnd::TimedOut;
+  Sort();
+  const std::uint32_t deadline = clock_.Now() + timeoutMs;
+  // A read costing nothing would poll forever; step by a microsecond then.
+  const std::uint64_t step = std::max<std::uint64_t>(readCostMicros, 1);
+  for (;;) {
+    if (ChangeDue()) return WaitEnd::KeysMayHaveChanged;
+    if (nextExposure_ < exposures_.size() &&
+        exposures_[nextExposure_] <= clock_.micros) {
+      ++nextExposure_;
+      return WaitEnd::WindowNeedsPaint;
+    }
+    if (static_cast<std::int32_t>(clock_.Now() - deadline) >= 0)
+      return WaitEnd::TimedOut;
+    if (ReadFails(reads + 1) != lastReadFailed_)
+      return WaitEnd::KeysMayHaveChanged;
+    // This read would tell nothing new: skip it.
+    ++reads;
+    ++skippedReads;
+    clock_.micros += step;
+  }
 }
 
 // --- injector ---

@@ -54,6 +54,12 @@ class FakeClock : public TickClock {
 // A scripted keyboard: key downs and ups at virtual times. Each read moves
 // the clock on by `readCostMicros`, so busy loops that poll the keyboard run
 // through virtual time deterministically.
+//
+// A wait skips the reads that a loop polling without pause would have made
+// in vain: it moves the clock on by whole read periods until a read would
+// see a scripted change, or would fail where the last one did not (or the
+// other way round), or the timeout has passed. So a loop that waits reads
+// at the very moments a polling one would, and sees what it would have seen.
 class FakeKeyboard : public KeyboardSource {
  public:
   FakeKeyboard(FakeSystem& system, FakeClock& clock)
@@ -61,7 +67,12 @@ class FakeKeyboard : public KeyboardSource {
 
   void Open(NativeWindow window) override;
   void Read(ScanCodeState& state) override;
+  WaitEnd WaitForChange(std::uint32_t timeoutMs) override;
   void Release() override;
+
+  // Script: part of the window is uncovered at `atMs`; a wait then ends
+  // with WindowNeedsPaint.
+  void Uncover(double atMs);
 
   // Script: the key goes down (up) at `atMs` of virtual time from the start.
   void Down(int scanCode, double atMs, std::uint8_t value = 0x80);
@@ -75,7 +86,15 @@ class FakeKeyboard : public KeyboardSource {
   std::string openError;  // non-empty: Open fails with this text
   std::uint64_t readCostMicros = 1000;
   std::function<bool(std::uint64_t readNumber)> readFails;
+  // Reads made, counting those a wait skipped (they are numbered for
+  // `readFails` as a polling loop would have made them).
   std::uint64_t reads = 0;
+  std::uint64_t skippedReads = 0;
+  std::uint64_t waits = 0;
+  // A device that cannot sleep: every wait returns at once and the loops
+  // poll without pause, as they did before they could wait. The reference
+  // the waiting loops are checked against.
+  bool polling = false;
   bool open = false;
   NativeWindow boundTo = 0;
 
@@ -87,10 +106,15 @@ class FakeKeyboard : public KeyboardSource {
   };
   void Sort();
   void Apply();
+  bool ChangeDue() const;
+  bool ReadFails(std::uint64_t number) const;
 
   FakeSystem& system_;
   FakeClock& clock_;
   std::vector<Change> script_;
+  std::vector<std::uint64_t> exposures_;  // micros, in the order they come
+  std::size_t nextExposure_ = 0;
+  bool lastReadFailed_ = false;
   std::size_t next_ = 0;
   bool sorted_ = true;
   ScanCodeState keys_{};
@@ -303,7 +327,9 @@ class FakeView : public FormView {
   void SetSliderValue(std::int16_t value) override { slider = value; }
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
+  void PaintNow() override { ++paints; }
 
+  int paints = 0;
   std::string caption = "Brondel Player [Experimental]";
   bool timerEnabled = true;
   int timerSwitches = 0;

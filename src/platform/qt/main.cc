@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "platform/platform.h"
+#include "platform/polling_keyboard_source.h"
 #include "platform/qt/qt_form_brondel.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_url_opener.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
 
   X11KeyboardSource keyboard(session);
+  PollingKeyboardSource pollingKeyboard(keyboard);
+  const char* poll = std::getenv("BRONDEL_POLL_WITHOUT_PAUSE");
+  const bool polling = poll != nullptr && std::string(poll) == "1";
   X11KeyInjector injector(session);
   PosixTickClock clock;
   X11KeyboardStateTable keyStates(session);
@@ -84,7 +88,9 @@ int main(int argc, char** argv) {
   QtUrlOpener urls;
   PosixInstanceLock instanceLock;
   PosixUserFiles userFiles;
-  const Platform platform{keyboard, injector, clock,    keyStates,
+  KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
+                                 : keyboard;
+  const Platform platform{keys,     injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock,
                           userFiles};
@@ -100,7 +106,14 @@ int main(int argc, char** argv) {
                            .toStdString();
   window.Logic().SetStartOptions(std::move(start));
   if (!window.Load()) return 0;  // another copy runs
-  window.RestWhileIdle(keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); });
+  window.RestWhileIdle(
+      keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); },
+      [&keyboard] {
+        // The window paints itself while resting: look past exposures.
+        WaitEnd end = WaitEnd::WindowNeedsPaint;
+        while (end == WaitEnd::WindowNeedsPaint) end = keyboard.WaitForChange(0);
+        return end == WaitEnd::KeysMayHaveChanged;
+      });
   window.show();
   return QApplication::exec();
 }

@@ -83,14 +83,22 @@ bool QtFormBrondel::Load() {
 }
 
 void QtFormBrondel::RestWhileIdle(int eventFd,
-                                  std::function<bool()> keyDownOrPending) {
+                                  std::function<bool()> keyDownOrPending,
+                                  std::function<bool()> keyMoved) {
   if (eventFd < 0) return;
   keyDownOrPending_ = std::move(keyDownOrPending);
+  keyMoved_ = std::move(keyMoved);
   keyEvents_ = new QSocketNotifier(eventFd, QSocketNotifier::Read, this);
   keyEvents_->setEnabled(false);
   connect(keyEvents_, &QSocketNotifier::activated, this, [this] {
+    if (!resting_ || unloaded_) {
+      keyEvents_->setEnabled(false);
+      return;
+    }
+    // Takes in what arrived; an exposure, or a key event that moves no key,
+    // lets the rest go on.
+    if (!keyMoved_()) return;
     keyEvents_->setEnabled(false);
-    if (!resting_ || unloaded_) return;
     resting_ = false;
     // The last tick ended long before: this one may run at once, and the
     // dispatcher switches the timer on again at its end.
@@ -177,6 +185,12 @@ void QtFormBrondel::SetControlText(std::string_view controlName,
   if (auto* label = qobject_cast<QLabel*>(found->second))
     label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   WriteWidgetDump();
+}
+
+void QtFormBrondel::PaintNow() {
+  // Paints the whole window at once and puts it on the screen, without
+  // running the event loop: nothing else can happen meanwhile.
+  if (isVisible()) repaint();
 }
 
 bool QtFormBrondel::eventFilter(QObject* watched, QEvent* event) {

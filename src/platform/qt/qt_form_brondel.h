@@ -32,10 +32,12 @@ class QtFormBrondel : public QWidget, public FormView {
 
   // Lets the polling timer rest after a tick that TimerRest allows, while
   // `keyDownOrPending` says nothing is held and nothing has arrived since,
-  // and wakes it when `eventFd` turns readable. A tick then could only find
-  // every key up, which changes nothing, so resting is invisible but for
-  // the CPU it saves.
-  void RestWhileIdle(int eventFd, std::function<bool()> keyDownOrPending);
+  // and wakes it when `eventFd` turns readable and `keyMoved` (the
+  // keyboard's own wait, asked not to sleep) finds a key moved. A tick then
+  // could only find every key up, which changes nothing, so resting is
+  // invisible but for the CPU it saves.
+  void RestWhileIdle(int eventFd, std::function<bool()> keyDownOrPending,
+                     std::function<bool()> keyMoved);
 
   // FormView
   NativeWindow Handle() override;
@@ -45,6 +47,7 @@ class QtFormBrondel : public QWidget, public FormView {
   void SetSliderValue(std::int16_t value) override;
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
+  void PaintNow() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -66,6 +69,7 @@ class QtFormBrondel : public QWidget, public FormView {
   QTimer* timer1_ = nullptr;
   QSocketNotifier* keyEvents_ = nullptr;
   std::function<bool()> keyDownOrPending_;
+  std::function<bool()> keyMoved_;
   bool resting_ = false;
   bool unloaded_ = false;
 };

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/form_brondel.h"
 #include "platform/platform.h"
+#include "platform/polling_keyboard_source.h"
 #include "platform/system_error.h"
 #include "platform/win32/win32_file_finder.h"
 #include "platform/win32/win32_key_injector.h"
@@ -29,7 +30,7 @@ namespace {
 // Pumps the window's messages and runs Timer1 every millisecond between
 // them. A window timer would give 10 ms at best; waiting on the queue with
 // a timeout of the time left to the next tick gives about 1 ms.
-int RunMessageLoop(Win32Form& form) {
+int RunMessageLoop(Win32Form& form, Win32KeyboardSource& keyboard) {
   for (;;) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -40,13 +41,12 @@ int RunMessageLoop(Win32Form& form) {
         DispatchMessageA(&message);
       }
     }
-    if (HANDLE keys = form.RestEvent()) {
-      // Every key was up at the last tick: sleep until one moves. The cap
-      // only bounds the harm should the device ever miss a change.
-      const DWORD woke = MsgWaitForMultipleObjectsEx(1, &keys, 100, QS_ALLINPUT,
-                                                     MWMO_INPUTAVAILABLE);
-      if (woke == WAIT_OBJECT_0 || woke == WAIT_TIMEOUT)
-        form.WakeFromRest(woke == WAIT_OBJECT_0);
+    if (form.RestEvent() != nullptr) {
+      // Every key was up at the last tick: sleep until one moves, on the
+      // same wait as a recording's, or until a message comes. The cap only
+      // bounds the harm should the device ever miss a change.
+      if (keyboard.WaitWhileResting(100) != Win32KeyboardSource::RestWake::Message)
+        form.WakeFromRest(false);  // the wait has let the state settle
       continue;
     }
     DWORD wait = form.TickIfDue();
@@ -132,6 +132,13 @@ int Run(HINSTANCE instance) {
   SetProcessDPIAware();
 
   Win32KeyboardSource keyboard;
+  PollingKeyboardSource pollingKeyboard(keyboard);
+  char poll[4] = "";
+  const bool polling =
+      GetEnvironmentVariableA("BRONDEL_POLL_WITHOUT_PAUSE", poll, sizeof poll) == 1 &&
+      poll[0] == '1';
+  KeyboardSource& source = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
+                                 : keyboard;
   Win32KeyInjector injector;
   Win32TickClock clock;
   Win32KeyboardStateTable keyStates(injector);
@@ -144,7 +151,7 @@ int Run(HINSTANCE instance) {
   Win32UrlOpener urls;
   Win32InstanceLock instanceLock("Brondel.SingleInstance");
   Win32UserFiles userFiles;
-  const Platform platform{keyboard, injector, clock,    keyStates,
+  const Platform platform{source,   injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock,
                           userFiles};
@@ -183,7 +190,7 @@ int Run(HINSTANCE instance) {
       if (key != 0) return false;
     return true;
   });
-  return RunMessageLoop(form);
+  return RunMessageLoop(form, keyboard);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ constexpr char kClassName[] = "ThunderBrondelForm";
 constexpr UINT_PTR kModalTimerId = 1;
 constexpr UINT kRestingModalTimerMs = 100;
 // NOTE: Wine signals the keyboard's change event a moment before the
-// device state shows the change, so after a wake-up keep ticking a while
-// before resting again.
+// device state shows the change. The message loop's rest lets the state
+// settle before it ends; a modal loop only looks at the event, so after
+// such a wake-up keep ticking a while before resting again.
 constexpr DWORD kAwakeAfterWakeMs = 50;
 
 }  // namespace
@@ -224,6 +225,14 @@ void Win32Form::SetControlText(std::string_view controlName,
   if (control == nullptr) return;
   const std::string textZ(text);
   SetWindowTextA(control, textZ.c_str());
+}
+
+void Win32Form::PaintNow() {
+  // Sends WM_PAINT (and the colour messages the controls ask for) to the
+  // window and its controls where they need it, and nothing else: no
+  // posted message is taken from the queue, so no tick can start.
+  if (window_ != nullptr)
+    RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void Win32Form::Forward(const std::function<void(FormBrondel&)>& event) {

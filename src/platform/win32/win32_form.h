@@ -65,6 +65,7 @@ class Win32Form : public FormView {
   void SetSliderValue(std::int16_t value) override;
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
+  void PaintNow() override;
 
  private:
   struct Control {

@@ -17,6 +17,9 @@ class X11KeyboardSource : public KeyboardSource {
 
   void Open(NativeWindow window) override;
   void Read(ScanCodeState& state) override;
+  // Sleeps on the connection the key events arrive on; exposures of the
+  // window given to Open() end the wait too.
+  WaitEnd WaitForChange(std::uint32_t timeoutMs) override;
   void Release() override;
 
   // The connection the key events arrive on: readable when one comes.
@@ -32,7 +35,10 @@ class X11KeyboardSource : public KeyboardSource {
   X11Session& session_;
   bool open_ = false;
   int xiOpcode_ = 0;
+  Window window_ = 0;
   ScanCodeState state_{};
+  bool changed_ = false;  // a key event moved state_ since the last read
+  bool exposed_ = false;  // the window was exposed since the last wait
 };
 
 }  // namespace brondel
