@@ -20,12 +20,22 @@ bool Win32KeyboardStateTable::Get(VirtualKeyTable& table) {
 }
 
 bool Win32KeyboardStateTable::Set(const VirtualKeyTable& table) {
-  // HACK: the light's state cannot be read back directly. This thread's own
-  // entry follows the system's toggle (the input system copies every change
-  // into it) and is led only by our own write below, so read it before the
-  // write: it is the light as it is now.
-  const bool lightOn = (GetKeyState(kScrollLock) & 1) != 0;
-  const bool set = SetKeyboardState(const_cast<BYTE*>(table.data())) != FALSE;
+  // NOTE: GetKeyState (unlike GetKeyboardState) first brings this thread's
+  // table up to date, but only with the keys that changed in the system since
+  // its last look. So this thread's entry is the light as it is now, as long
+  // as nothing but the system writes it.
+  const SHORT light = GetKeyState(kScrollLock);
+  const bool lightOn = (light & 1) != 0;
+  // NOTE: a toggle written with SetKeyboardState is this thread's alone and
+  // is not taken for a change of the system's: it would stay wrong until the
+  // system's toggle changes, and when the user then toggles it back from
+  // another program, the entry would agree with the wrong light and the next
+  // switch would invert it. So the entry is written as the system has it,
+  // and the key press below changes both.
+  VirtualKeyTable written = table;
+  written[kScrollLock] = static_cast<std::uint8_t>((lightOn ? 1 : 0) |
+                                                   ((light & 0x8000) ? 0x80 : 0));
+  const bool set = SetKeyboardState(written.data()) != FALSE;
   // NOTE: on NT-based Windows SetKeyboardState changes only this thread's
   // table; the light and every other program keep the old toggle. When they
   // differ from what was asked, press and release Scroll Lock once.
@@ -35,6 +45,8 @@ bool Win32KeyboardStateTable::Set(const VirtualKeyTable& table) {
     SkipOnError([&] {
       injector_.SendKey(kScrollLock, kScrollLockScan, kKeyEventKeyUp);
     });
+    // Bring this thread's entry along, so a read of the table shows it.
+    (void)GetKeyState(kScrollLock);
   }
   return set;
 }
