@@ -3,20 +3,12 @@
 #include <exception>
 #include <memory>
 
+#include "macro/text_lines.h"
 #include "platform/skip_on_error.h"
 
 namespace brondel {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
-}
 
 std::optional<std::int32_t> ParseNumber(std::string_view text, std::int32_t max) {
   if (text.empty() || text.size() > 6) return std::nullopt;
@@ -42,20 +34,17 @@ std::string FormatSettings(const Settings& settings) {
 Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& problems) {
   Settings settings;
   int number = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
+  TextLines lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
     ++number;
     if (line.empty() || line.front() == '#' || line.front() == ';' ||
         line.front() == '[')
       continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string_view name = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
+    const std::string_view name = TrimBlanks(line.substr(0, equals));
+    const std::string_view value = TrimBlanks(line.substr(equals + 1));
     const std::string bad = "bad value \"" + std::string(value.substr(0, 20)) +
                             "\" for " + std::string(name) + ", ";
     if (name == "MinKeyTime") {

@@ -1,6 +1,7 @@
 #include "macro/macros_file.h"
 
 #include "macro/macro_format.h"
+#include "macro/text_lines.h"
 
 namespace brondel {
 
@@ -35,13 +36,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
-}
 
 std::string Quoted(std::string_view text) {
   // A whole line of junk would make an unreadable message.
@@ -165,18 +159,15 @@ ParsedMacrosFile ParseMacrosFile(std::string_view text) {
   ParsedMacrosFile parsed;
   std::array<int, kSlotCount> lineOfSlot{};
   int number = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
+  TextLines lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
     ++number;
     if (!parsed.recognised) {
       // The first line says what the file is; anything else is not ours.
       if (number == 1 && line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") {
         // NOTE: some Windows editors put a UTF-8 byte order mark first.
-        if (Trim(line.substr(3)) == kMacrosFileVersionLine) {
+        if (TrimBlanks(line.substr(3)) == kMacrosFileVersionLine) {
           parsed.recognised = true;
           continue;
         }
@@ -191,7 +182,7 @@ ParsedMacrosFile ParseMacrosFile(std::string_view text) {
       parsed.problems.push_back({number, "no function key before a colon"});
       continue;
     }
-    const std::string_view keyName = Trim(line.substr(0, colon));
+    const std::string_view keyName = TrimBlanks(line.substr(0, colon));
     const int slot = SlotOfName(keyName);
     if (slot < 0) {
       parsed.problems.push_back(
