@@ -1,4 +1,6 @@
-# Sourced by the scripts: installs the Debian packages that are missing.
+# Sourced by the scripts: installs the Debian packages that are missing, and
+# names every package a script needs, in groups by purpose. A script installs
+# the groups it uses and nothing of its own.
 ensure_packages() {
   local missing=()
   local pkg
@@ -17,9 +19,38 @@ ensure_packages() {
 # What building and testing the core needs.
 CORE_PACKAGES=(cmake g++ make ninja-build googletest libgtest-dev)
 
+# What building the Linux program needs: Qt 6 Widgets and the X libraries.
+LINUX_BUILD_PACKAGES=(qt6-base-dev libx11-dev libxi-dev libxtst-dev libxkbcommon-dev)
+
+# What running it on a private X server needs (scripts/lib/xvfb.sh);
+# Liberation Sans stands in for Arial.
+XVFB_PACKAGES=(xvfb fonts-liberation)
+
+# The Linux tests beside those: openbox for the tests that need a real
+# window manager, ImageMagick's import for the screenshots.
+LINUX_TEST_PACKAGES=(openbox imagemagick)
+
+# The leak check: Valgrind, and xdotool to find the window.
+LEAK_CHECK_PACKAGES=(valgrind xdotool)
+
+# The benchmarks: SDL2 for the stand-in game that samples its keyboard once
+# a frame, bc and procps for the CPU figures.
+BENCH_PACKAGES=(libsdl2-dev bc procps)
+
+# The Debian package: dpkg-shlibdeps and file are what CPack reads the
+# dependencies with.
+DEB_PACKAGING_PACKAGES=(dpkg-dev file)
+
+# Fuzzing: clang with libFuzzer and the sanitizers' runtime.
+FUZZ_PACKAGES=(cmake make clang libclang-rt-dev)
+
+# What building the Windows program with mingw-w64 needs.
+WINDOWS_BUILD_PACKAGES=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix
+                        binutils-mingw-w64-x86-64 googletest)
+
 # What running the Windows build under Wine needs. Packages are installed
 # without their recommendations, so this names what Wine's X11 driver loads
 # by itself (the X extension libraries) and its fonts.
-WINE_PACKAGES=(wine wine64 xvfb x11-utils fonts-wine fonts-liberation
+WINE_PACKAGES=("${XVFB_PACKAGES[@]}" wine wine64 x11-utils fonts-wine
                libxi6 libxrandr2 libxrender1 libxcursor1 libxfixes3 libxinerama1
                libxcomposite1 libxxf86vm1 libgnutls30 libdbus-1-3)
