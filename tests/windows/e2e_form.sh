@@ -4,7 +4,7 @@
 
 install_brondel "$E2E_DIR/tool"
 start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
+wait_for_form
 sleep 0.5
 wine "$E2E_BIN/brondel_form_test.exe" | tr -d '\r' || fail "the window differs from the table"
 e2e_result

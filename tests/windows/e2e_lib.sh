@@ -51,6 +51,21 @@ start_standin() {
   wait_for_line "$E2E_DIR/standin.log" "^ready" 15
 }
 
+# Ends the test unless Brondel's window is up within 15 s.
+wait_for_form() {
+  driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
+}
+
+# The usual start: the stand-in emulator, then Brondel from a folder of its
+# own, its window up and a moment to settle.
+start_standin_and_brondel() {
+  install_brondel "$E2E_DIR/tool"
+  start_standin || exit 1
+  start_brondel "$E2E_DIR/tool"
+  wait_for_form
+  sleep 1
+}
+
 wait_for_line() {
   local file="$1" pattern="$2" seconds="$3" waited=0
   while ! tr -d '\0' 2>/dev/null <"$file" | grep -aq "$pattern"; do

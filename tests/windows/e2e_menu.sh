@@ -7,11 +7,7 @@
 mkdir -p "$E2E_CONFIG"
 printf 'brondel-macros 1\r\nF5: +A |800| -A\r\n' >"$E2E_CONFIG/macros.txt"
 
-install_brondel "$E2E_DIR/tool"
-start_standin || exit 1
-start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
-sleep 1
+start_standin_and_brondel
 
 # Plays F5 into the stand-in; prints the gap from the last press of the
 # playback's A to its first release.

@@ -26,7 +26,7 @@ for min in 40 100; do
   E2E_BRONDEL_ARGS=()
   [ "$min" != 40 ] && E2E_BRONDEL_ARGS=(--min-key-time "$min")
   start_brondel "$E2E_DIR/tool"
-  driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
+  wait_for_form
   sleep 1
   driver "foreground:$VGS_TITLE" \
     down:42 down:63 wait:100 up:63 up:42 wait:300 \

@@ -4,11 +4,7 @@
 # once, and the recording goes on.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
-install_brondel "$E2E_DIR/tool"
-start_standin || exit 1
-start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
-sleep 1
+start_standin_and_brondel
 
 out=$(driver "foreground:$VGS_TITLE" "red:$FORM_TITLE" \
   down:42 down:63 wait:100 up:63 up:42 wait:300 scroll \

@@ -4,11 +4,7 @@
 # down), and nothing of the macro after the wait is played.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
-install_brondel "$E2E_DIR/tool"
-start_standin || exit 1
-start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
-sleep 1
+start_standin_and_brondel
 
 # F6: A down, 2500 ms, A up, 300 ms, D down and up.
 driver "foreground:$VGS_TITLE" \

@@ -4,11 +4,7 @@
 # it off, whatever Brondel's own thread last saw of the key.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
-install_brondel "$E2E_DIR/tool"
-start_standin || exit 1
-start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
-sleep 1
+start_standin_and_brondel
 
 # Shift+F5, A, F5 records; F5 alone plays. Scan 70 is Scroll Lock.
 out=$(driver "foreground:$VGS_TITLE" scroll \

@@ -4,7 +4,7 @@
 
 install_brondel "$E2E_DIR/tool"
 start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
+wait_for_form
 
 started=$SECONDS
 (cd "$E2E_DIR/tool" && timeout 30 wine ./Brondel.exe >/dev/null 2>&1)

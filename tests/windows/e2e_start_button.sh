@@ -11,11 +11,7 @@ stop_brondel() {
 }
 
 # 1. A running, minimized emulator comes back.
-install_brondel "$E2E_DIR/tool"
-start_standin || exit 1
-start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
-sleep 1
+start_standin_and_brondel
 # A click activates the tool's window before the button sees it.
 out=$(driver "minimize:$VGS_TITLE" wait:500 "iconic:$VGS_TITLE" \
   "foreground:$FORM_TITLE" "click:$FORM_TITLE" wait:1500 "iconic:$VGS_TITLE" \

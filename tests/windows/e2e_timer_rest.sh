@@ -6,11 +6,7 @@
 # the length limit ended, and after one that the idle limit ended.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
-install_brondel "$E2E_DIR/tool"
-start_standin || exit 1
-start_brondel "$E2E_DIR/tool"
-driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
-sleep 1
+start_standin_and_brondel
 driver "foreground:$VGS_TITLE" >/dev/null
 
 a_presses() { standin_log | grep -ac '^msg down vk=65 '; }
