@@ -4,7 +4,8 @@
 # recorded by the real Brondel.exe, then played at adjustment 300 and 0,
 # with the minimum key time at its default (40) and at 0, into the stand-in
 # game at 60 and at 30 frames a second. Prints a Markdown table.
-# Runs inside a Wine session (tests/windows/wine_session.sh).
+# Runs inside a Wine session (tests/windows/wine_session.sh). The programs'
+# own complaints go to the standard error (scripts/bench keeps them).
 #   bench/windows/frames.sh <build/windows>
 set -uo pipefail
 build="$(cd "$1" && pwd)"
@@ -14,7 +15,7 @@ form="Brondel Player [Experimental]"
 title="Brondel frame game"
 work=$(mktemp -d /tmp/brondel-frames.XXXXXX)
 cp "$bin/Brondel.exe" "$work/"
-driver() { wine "$bin/key_driver.exe" "$@" 2>/dev/null | tr -d '\r'; }
+driver() { wine "$bin/key_driver.exe" "$@" | tr -d '\r'; }
 
 # 20 taps: letters (A S D W J K), held 40-140 ms, 120-600 ms apart, now
 # and then the same key twice; as key_driver commands.
@@ -46,9 +47,9 @@ echo "|---:|---:|---:|---:|"
 for hz in 60 30; do
   for min in 40 0; do
     log="$work/game-$hz-$min.log"
-    wine "$game" "$hz" >"$log" 2>/dev/null &
+    wine "$game" "$hz" >"$log" &
     gamePid=$!
-    (cd "$work" && exec wine ./Brondel.exe --min-key-time "$min" >/dev/null 2>&1) &
+    (cd "$work" && exec wine ./Brondel.exe --min-key-time "$min" >&2) &
     brondelPid=$!
     driver "waitwin:$form:15000" "waitwin:$title:15000" >/dev/null
     for _ in $(seq 100); do grep -q '^ready' "$log" 2>/dev/null && break; sleep 0.1; done

@@ -33,9 +33,13 @@ wine_session_start() {
   echo "wine prefix ready in $((SECONDS - started)) s on display $DISPLAY"
 }
 
+# Ends only what wine_session_start began, never a prefix of the user's;
+# callable whether the session started or not.
 wine_session_end() {
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "${WINE_SESSION_DIR:-}" ]; then
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINE_SESSION_DIR"
+    WINE_SESSION_DIR=""
+  fi
   xvfb_stop
-  [ -n "${WINE_SESSION_DIR:-}" ] && rm -rf "$WINE_SESSION_DIR"
-  return 0
 }
