@@ -16,13 +16,8 @@
 #include "app/form_brondel.h"
 #include "bench.h"
 #include "macro/macro_format.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/x11/posix_tick_clock.h"
 #include "platform/polling_keyboard_source.h"
-#include "platform/x11/x11_key_injector.h"
-#include "platform/x11/x11_keyboard_source.h"
-#include "platform/x11/x11_keyboard_state_table.h"
-#include "platform/x11/x11_session.h"
+#include "real_x11.h"
 #include "script.h"
 #include "x_helpers.h"
 
@@ -107,28 +102,20 @@ std::vector<RecordedEvent> Parse(const std::string& slot) {
 }  // namespace
 
 int RunFidelity(Report& report, int events, bool polling) {
-  brondel::X11Session session;
-  if (!session.IsOpen()) {
+  const int xPid = XServerPid();
+  if (xPid == 0) return 1;
+  RealX11 x11;
+  if (!x11.session.IsOpen()) {
     std::fprintf(stderr, "fidelity: no X display\n");
     return 1;
   }
-  brondel::X11KeyboardSource x11Source(session);
-  brondel::PollingKeyboardSource pollingSource(x11Source);
+  brondel::PollingKeyboardSource pollingSource(x11.keyboard);
   CountingSource keyboard(polling ? static_cast<brondel::KeyboardSource&>(pollingSource)
-                                  : x11Source);
-  brondel::X11KeyInjector injector(session);
-  brondel::PosixTickClock clock;
-  brondel::X11KeyboardStateTable keyStates(session);
-  brondel::FakePlatform fake;  // the services the figures do not touch
-  const brondel::Platform platform{keyboard,      injector,      clock,
-                                   keyStates,     fake.beeper,   fake.dialogs,
-                                   fake.windows,  fake.programs, fake.files,
-                                   fake.registry, fake.urls,     fake.instanceLock,
-                                   fake.userFiles};
-  brondel::FormBrondel form(platform, fake.view);
+                                  : x11.keyboard);
+  brondel::FormBrondel form(x11.PlatformWith(keyboard), x11.fake.view);
   form.Form_Load();
-  if (!fake.dialogs.shown.empty()) {
-    std::fprintf(stderr, "fidelity: %s\n", fake.dialogs.shown[0].text.c_str());
+  if (!x11.fake.dialogs.shown.empty()) {
+    std::fprintf(stderr, "fidelity: %s\n", x11.fake.dialogs.shown[0].text.c_str());
     return 1;
   }
   StandIn standIn;
@@ -138,7 +125,6 @@ int RunFidelity(Report& report, int events, bool polling) {
   const std::vector<ScriptEvent> script = HumanScript(events, 7);
   std::vector<std::int64_t> injectedAt(script.size());
   std::vector<std::int64_t> sentAt(script.size());
-  const int xPid = FindPid("Xvfb");
   keyboard.changes.clear();
   const Timed recording = RecordWhile(form, 116, xPid, [&] {
     const std::int64_t start = NowMicros() + 300000;
@@ -207,7 +193,7 @@ int RunFidelity(Report& report, int events, bool polling) {
     for (const std::int32_t minKeyTime : {0, brondel::kDefaultMinKeyTime}) {
       standIn.Focus();
       standIn.Clear();
-      fake.view.slider = adjust;
+      x11.fake.view.slider = adjust;
       form.State().MinKeyTime = minKeyTime;
       form.PlayKeys(116);
       SleepUntilMicros(NowMicros() + 200000);

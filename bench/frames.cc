@@ -18,12 +18,7 @@
 
 #include "app/form_brondel.h"
 #include "bench.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/x11/posix_tick_clock.h"
-#include "platform/x11/x11_key_injector.h"
-#include "platform/x11/x11_keyboard_source.h"
-#include "platform/x11/x11_keyboard_state_table.h"
-#include "platform/x11/x11_session.h"
+#include "real_x11.h"
 #include "script.h"
 #include "x_helpers.h"
 
@@ -98,22 +93,12 @@ class FrameGame {
 }  // namespace
 
 int RunFrames(const std::string& game, int taps) {
-  brondel::X11Session session;
-  if (!session.IsOpen()) {
+  RealX11 x11;
+  if (!x11.session.IsOpen()) {
     std::fprintf(stderr, "frames: no X display\n");
     return 1;
   }
-  brondel::X11KeyboardSource keyboard(session);
-  brondel::X11KeyInjector injector(session);
-  brondel::PosixTickClock clock;
-  brondel::X11KeyboardStateTable keyStates(session);
-  brondel::FakePlatform fake;  // the services the figures do not touch
-  const brondel::Platform platform{keyboard,      injector,      clock,
-                                   keyStates,     fake.beeper,   fake.dialogs,
-                                   fake.windows,  fake.programs, fake.files,
-                                   fake.registry, fake.urls,     fake.instanceLock,
-                                   fake.userFiles};
-  brondel::FormBrondel form(platform, fake.view);
+  brondel::FormBrondel form(x11.PlatformWith(x11.keyboard), x11.fake.view);
   form.Form_Load();
   Driver driver;
   Display* display = XOpenDisplay(nullptr);
@@ -153,7 +138,7 @@ int RunFrames(const std::string& game, int taps) {
 
     for (const std::int16_t adjust : {std::int16_t{300}, std::int16_t{0}}) {
       for (const std::int32_t minKeyTime : {brondel::kDefaultMinKeyTime, 0}) {
-        fake.view.slider = adjust;
+        x11.fake.view.slider = adjust;
         form.State().MinKeyTime = minKeyTime;
         form.PlayKeys(116);
         SleepUntilMicros(NowMicros() + 300000);

@@ -93,6 +93,8 @@ std::vector<ScriptEvent> TenSecondScript() {
 
 int RunLive(Report& report, const std::string& program, int idleSeconds,
             bool polling) {
+  const int xPid = XServerPid();
+  if (xPid == 0) return 1;
   StandIn standIn;
   Driver driver;
   pid_t pid = 0;
@@ -111,7 +113,6 @@ int RunLive(Report& report, const std::string& program, int idleSeconds,
   }
   SleepUntilMicros(NowMicros() + 2000000);
   standIn.Focus();
-  const int xPid = FindPid("Xvfb");
 
   if (idleSeconds > 0) {
     const Cost idle = Measure(pid, xPid, [&] {

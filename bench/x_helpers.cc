@@ -2,8 +2,8 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -127,23 +127,19 @@ long PeakMemoryKiB(int pid) {
   return 0;
 }
 
-int FindPid(const std::string& commandName) {
-  // scripts/bench names the server it started; others may be running.
-  if (commandName == "Xvfb" && std::getenv("BRONDEL_BENCH_XVFB_PID") != nullptr)
-    return std::atoi(std::getenv("BRONDEL_BENCH_XVFB_PID"));
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return 0;
-  int found = 0;
-  while (dirent* entry = readdir(proc)) {
-    const int pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream comm("/proc/" + std::string(entry->d_name) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == commandName) found = pid;
+int XServerPid() {
+  // NOTE: never looked up by name: other helpers' Xvfb servers run beside
+  // the bench's, and the figures would be another server's.
+  const char* named = std::getenv("BRONDEL_BENCH_XVFB_PID");
+  const int pid = named != nullptr ? std::atoi(named) : 0;
+  if (pid <= 0 || kill(pid, 0) != 0) {
+    std::fprintf(stderr,
+                 "BRONDEL_BENCH_XVFB_PID names no running X server (\"%s\"); "
+                 "scripts/bench sets it\n",
+                 named != nullptr ? named : "");
+    return 0;
   }
-  closedir(proc);
-  return found;
+  return pid;
 }
 
 Stats Summarize(std::vector<double> values) {

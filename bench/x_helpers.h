@@ -61,7 +61,9 @@ class Driver {
 double CpuSeconds(int pid);
 // The peak resident memory of a process in KiB.
 long PeakMemoryKiB(int pid);
-int FindPid(const std::string& commandName);
+// The X server's process, which scripts/bench names in
+// BRONDEL_BENCH_XVFB_PID; 0, after a message, where it is not named.
+int XServerPid();
 
 struct Stats {
   double median = 0, p95 = 0, max = 0;
