@@ -138,15 +138,42 @@ void Pump(double ms) {
   }
 }
 
-int Latency(const char* program) {
-  timeBeginPeriod(1);
+// A key held 30 ms.
+void Tap(WORD vk, WORD scan) {
+  Send(vk, scan, false);
+  Pump(30);
+  Send(vk, scan, true);
+}
+
+// Shift+F-key, then `typing`, then the F-key again: a recording.
+void RecordInto(WORD fkey, WORD fscan, const std::function<void()>& typing) {
+  Send(VK_SHIFT, 42, false);
+  Send(fkey, fscan, false);
+  Pump(60);
+  Send(fkey, fscan, true);
+  Send(VK_SHIFT, 42, true);
+  Pump(150);
+  typing();
+  Pump(200);
+  Tap(fkey, fscan);
+  Pump(300);
+}
+
+// The stand-in emulator: a window titled like the emulator's that stamps
+// the first A it is sent.
+HWND CreateStandIn() {
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = StandInProc;
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.lpszClassName = "BrondelBenchStandIn";
   RegisterClassA(&windowClass);
-  HWND standIn = CreateWindowA("BrondelBenchStandIn", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               300, 100, 320, 240, nullptr, nullptr, windowClass.hInstance, nullptr);
+  return CreateWindowA("BrondelBenchStandIn", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                       100, 320, 240, nullptr, nullptr, windowClass.hInstance, nullptr);
+}
+
+int Latency(const char* program) {
+  timeBeginPeriod(1);
+  HWND standIn = CreateStandIn();
   std::string commandLine = std::string("\"") + program + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -160,20 +187,7 @@ int Latency(const char* program) {
   SetForegroundWindow(standIn);
   Pump(300);
   // Record one A tap into F6.
-  Send(VK_SHIFT, 42, false);
-  Send(VK_F6, 64, false);
-  Pump(60);
-  Send(VK_F6, 64, true);
-  Send(VK_SHIFT, 42, true);
-  Pump(150);
-  Send('A', 30, false);
-  Pump(30);
-  Send('A', 30, true);
-  Pump(100);
-  Send(VK_F6, 64, false);
-  Pump(30);
-  Send(VK_F6, 64, true);
-  Pump(300);
+  RecordInto(VK_F6, 64, [] { Tap('A', 30); });
 
   std::vector<double> latencies;
   for (int trial = 0; trial < 40; ++trial) {
@@ -291,32 +305,11 @@ void PumpUntil(double at) {
   while (NowMs() < at) Pump(std::min(1.0, at - NowMs()));
 }
 
-void RecordInto(WORD fkey, WORD fscan, const std::function<void()>& typing) {
-  Send(VK_SHIFT, 42, false);
-  Send(fkey, fscan, false);
-  Pump(60);
-  Send(fkey, fscan, true);
-  Send(VK_SHIFT, 42, true);
-  Pump(150);
-  typing();
-  Pump(200);
-  Send(fkey, fscan, false);
-  Pump(30);
-  Send(fkey, fscan, true);
-  Pump(300);
-}
-
 // Drives the Brondel.exe already running as Linux process `brondelPid`;
 // `serverPid` is the wineserver's. `label` names the run in the rows.
 int Cost(int brondelPid, int serverPid, const std::string& label) {
   timeBeginPeriod(1);
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = StandInProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "BrondelBenchStandIn";
-  RegisterClassA(&windowClass);
-  HWND standIn = CreateWindowA("BrondelBenchStandIn", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               300, 100, 320, 240, nullptr, nullptr, windowClass.hInstance, nullptr);
+  HWND standIn = CreateStandIn();
   Pump(500);
   SetForegroundWindow(standIn);
   Pump(300);
@@ -343,9 +336,7 @@ int Cost(int brondelPid, int serverPid, const std::string& label) {
     });
   });
   const Phase playback = measure([&] {
-    Send(VK_F5, 63, false);
-    Pump(30);
-    Send(VK_F5, 63, true);
+    Tap(VK_F5, 63);
     Pump(10000);
   });
   const double switches0 = ContextSwitchesOf(brondelPid);
