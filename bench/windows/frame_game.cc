@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "now_ms.h"
+
 namespace {
 
 LRESULT CALLBACK GameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -25,17 +27,7 @@ LRESULT CALLBACK GameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-double NowMs() {
-  static const LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 /
-         static_cast<double>(frequency.QuadPart);
-}
+using bench::NowMs;
 
 }  // namespace
 

@@ -22,19 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "now_ms.h"
+
 namespace {
 
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 /
-         static_cast<double>(frequency.QuadPart);
-}
+using bench::NowMs;
 
 void Row(const char* figure, std::vector<double> values) {
   if (values.empty()) {
