@@ -35,7 +35,8 @@ xvfb_start() {
     tries=$((tries + 1))
   done
   if ! [[ $number =~ ^[0-9]+$ ]]; then
-    sed 's/^/  /' "$XVFB_DIR/log" | tail -n 20 >&2
+    # The server's fatal errors where it names them, else its last words.
+    { grep -E '^\(EE\) +[^ ]' "$XVFB_DIR/log" || tail -n 20 "$XVFB_DIR/log"; } | sed 's/^/  /' >&2
     xvfb_stop
     return 1
   fi
