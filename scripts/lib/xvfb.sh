@@ -14,6 +14,9 @@ xvfb_start() {
     return 1
   fi
   XVFB_DIR=$(mktemp -d /tmp/brondel-xvfb.XXXXXX) || return 1
+  # Made here, not by the server's redirection, which may come after the
+  # first look at it.
+  : >"$XVFB_DIR/display"
   # NOTE: with -displayfd the server picks a free display itself and writes
   # its number to the descriptor once it takes connections.
   Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 "$@" \
