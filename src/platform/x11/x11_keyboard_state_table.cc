@@ -3,11 +3,11 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "platform/virtual_keys.h"
+
 namespace brondel {
 
 namespace {
-
-constexpr std::size_t kVkScroll = 145;
 
 // The modifier bits a Scroll_Lock key locks, for keymaps without a named
 // "Scroll Lock" indicator; 0 when it locks none.
@@ -60,12 +60,12 @@ bool X11KeyboardStateTable::Get(VirtualKeyTable& table) {
   table.fill(0);
   bool on = false;
   if (!ScrollLockOn(on)) return false;
-  table[kVkScroll] = on ? 1 : 0;
+  table[kVkScrollLock] = on ? 1 : 0;
   return true;
 }
 
 bool X11KeyboardStateTable::Set(const VirtualKeyTable& table) {
-  return SetScrollLockOn((table[kVkScroll] & 1) != 0);
+  return SetScrollLockOn((table[kVkScrollLock] & 1) != 0);
 }
 
 }  // namespace brondel

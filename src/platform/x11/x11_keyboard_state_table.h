@@ -6,8 +6,8 @@
 namespace brondel {
 
 // X has no per-thread key table; the one entry that matters, Scroll Lock
-// (145), is the keyboard's "Scroll Lock" indicator. Every other entry reads
-// as 0 and is not written.
+// (kVkScrollLock), is the keyboard's "Scroll Lock" indicator. Every other
+// entry reads as 0 and is not written.
 class X11KeyboardStateTable : public KeyboardStateTable {
  public:
   explicit X11KeyboardStateTable(X11Session& session) : session_(session) {}
