@@ -113,7 +113,7 @@ TEST(ScrollLockTest, FailedTableCallsGoUnnoticed) {
   FakePlatform fake;
   fake.system.alwaysFail = {"keystate-set scroll=1"};
   EXPECT_NO_THROW(SetScrollLock(fake.keyStates, -1));
-  EXPECT_FALSE(fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(fake.keyStates.ScrollLockEntryOn());
 }
 
 }  // namespace

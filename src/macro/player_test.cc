@@ -189,7 +189,7 @@ TEST_F(PlayerTest, ErrorsEndThePlaybackWithNoKeyLeftDown) {
       if ((key.flags & kUp) == 0) ++presses;
     EXPECT_EQ(presses, c.pressesSent) << c.name;
     EXPECT_TRUE(local.fake.injector.KeysDown().empty()) << c.name;
-    EXPECT_FALSE(local.fake.keyStates.ScrollLockOn()) << c.name;
+    EXPECT_FALSE(local.fake.keyStates.ScrollLockEntryOn()) << c.name;
   }
 }
 
@@ -197,13 +197,13 @@ TEST_F(PlayerTest, EmptySlotAndBadTriggerOnlySwitchTheLightOff) {
   rig.fake.keyStates.table[145] = 1;
   Play("");
   EXPECT_TRUE(Sent().empty());
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
 
   rig.fake.keyStates.table[145] = 1;
   EXPECT_THROW(rig.form.PlayKeys(124), std::out_of_range);
   EXPECT_THROW(rig.form.PlayKeys(111), std::out_of_range);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
 }
 
 TEST_F(PlayerTest, StrayCharactersAreSkippedOneByOne) {

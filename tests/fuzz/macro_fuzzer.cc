@@ -355,7 +355,7 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   };
   rig.form.State().CurrentKey = trigger;
   rig.form.RecordKeys();
-  Check(!rig.fake.keyStates.ScrollLockOn(), "Scroll Lock is off after a recording");
+  Check(!rig.fake.keyStates.ScrollLockEntryOn(), "Scroll Lock is off after a recording");
 
   const std::string slot = rig.Slot(trigger);
   Check(slot.size() <= kMaxMacroLength + 62, "a slot holds at most 10062 characters");

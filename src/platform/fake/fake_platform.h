@@ -159,7 +159,8 @@ class FakeKeyStates : public KeyboardStateTable {
   explicit FakeKeyStates(FakeSystem& system) : system_(system) {}
   bool Get(VirtualKeyTable& table) override;
   bool Set(const VirtualKeyTable& table) override;
-  bool ScrollLockOn() const { return table[kVkScrollLock] & 1; }
+  // The toggle bit of Scroll Lock's entry in the table: the simulated light.
+  bool ScrollLockEntryOn() const { return table[kVkScrollLock] & 1; }
 
   VirtualKeyTable table{};
   int writes = 0;
