@@ -107,10 +107,6 @@ void FormBrondel::SetScrollLock(std::int16_t state) {
   brondel::SetScrollLock(platform_.keyStates, state);
 }
 
-void FormBrondel::SetKeyState(std::int16_t virtualKey, std::int16_t state) {
-  brondel::SetKeyState(platform_.keyStates, virtualKey, state);
-}
-
 MacroContext FormBrondel::Context() {
   return MacroContext{state_,           input_,           platform_.keyStates,
                       platform_.clock,  platform_.injector, platform_.beeper,

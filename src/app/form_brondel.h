@@ -46,7 +46,6 @@ class FormBrondel {
   std::string GetRegistryString(std::uint32_t root, std::string_view keyName,
                                 std::string_view valueName);
   void SetScrollLock(std::int16_t state);
-  void SetKeyState(std::int16_t virtualKey, std::int16_t state);
 
   // The per-user files this run uses; empty when it uses none.
   const std::string& MacrosPath() const { return macrosPath_; }

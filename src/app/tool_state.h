@@ -29,6 +29,7 @@ struct ToolState {
   // Latches: the dispatcher indexes them by the function keys' virtual-key
   // codes (kFirstFunctionKey..kLastFunctionKey), the recorder by scan code;
   // no watched scan code lies in that range.
+  // -1 set, 0 clear; indices 0..256, both bounds included (hence 257).
   std::array<std::int16_t, 257> KeyWasDown{};
   std::int16_t CurrentKey = 0;
   // The tick read after the last pass that wrote text; empty before the

@@ -10,8 +10,10 @@
 
 namespace brondel {
 
-// The keyboard module: one background keyboard device, polled, and the flags
-// of the watched keys as of the last read.
+// DInput, the keyboard module (named for the DirectInput device it reads on
+// Windows): one background keyboard device, polled, and the flags of the
+// watched keys as of the last read. Its flags use -1 for true and 0 for
+// false, as the window's logic does throughout.
 class DInput {
  public:
   DInput(KeyboardSource& source, MessageDialog& dialogs)
@@ -42,7 +44,9 @@ class DInput {
 
   bool IsOpen() const { return open_; }
 
+  // The last read, one byte per scan code; non-zero is down.
   std::array<std::uint8_t, 256> KeyboardState{};
+  // -1 down, 0 up, per scan code 0..211 (both bounds included, hence 212).
   std::array<std::int16_t, 212> KeyDown{};
 
  private:
