@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/context_menu.h"
-#include "app/tool_state.h"
 #include "app/user_config.h"
 #include "input/dinput.h"
 #include "macro/macro_context.h"
+#include "macro/tool_state.h"
 #include "platform/form_view.h"
 #include "platform/platform.h"
 
@@ -32,6 +32,10 @@ class FormBrondel {
   void HScroll1_Change();
   void lblCredits_Click();
   void Timer1_Timer();
+  // Asked by the window right after each Timer1 tick: whether that tick
+  // leaves nothing for another one to do, so that the timer may rest until
+  // a key moves (TimerRest).
+  bool TimerMayRest() const;
   void btnStart_Click();
   // The right-click menu as it stands now, and the choice of one of its
   // commands.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "launcher/launcher.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel {
 namespace {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/keyboard_source.h"
 #include "platform/message_dialog.h"
@@ -16,11 +18,13 @@ namespace brondel {
 // false, as the window's logic does throughout.
 class DInput {
  public:
-  DInput(KeyboardSource& source, MessageDialog& dialogs)
-      : source_(source), dialogs_(dialogs) {}
+  // `boxTitle` titles the box that reports a device that cannot be opened.
+  DInput(KeyboardSource& source, MessageDialog& dialogs,
+         std::string_view boxTitle)
+      : source_(source), dialogs_(dialogs), boxTitle_(boxTitle) {}
 
   // Opens the device for `window`. A failure is shown to the user in a box
-  // titled "Brondel" and the call returns normally.
+  // titled with the constructor's `boxTitle` and the call returns normally.
   void InitKeyboard(NativeWindow window);
 
   // One read of the device, then the KeyDown flag of each code in
@@ -52,6 +56,7 @@ class DInput {
  private:
   KeyboardSource& source_;
   MessageDialog& dialogs_;
+  std::string boxTitle_;
   bool open_ = false;
 };
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "fuzz/fuzz_input.h"
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"
 #include "macro/macro_format.h"
-#include "platform/fake/fake_rig.h"
 #include "platform/system_error.h"
 
 namespace brondel {

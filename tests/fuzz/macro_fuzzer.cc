@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "fuzz_input.h"
 #include "input/key_tables.h"
 #include "macro/macro_format.h"
 #include "macro/macros_file.h"
 #include "macro/player.h"
 #include "macro/recorder.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel::fuzz {
 namespace {

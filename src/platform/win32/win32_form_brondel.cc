@@ -98,7 +98,6 @@ void Win32FormBrondel::Show() {
 
 void Win32FormBrondel::Attach(FormBrondel& logic) {
   logic_ = &logic;
-  rest_ = std::make_unique<TimerRest>(logic.State(), logic.Keyboard());
 }
 
 DWORD Win32FormBrondel::TickIfDue() {
@@ -124,7 +123,7 @@ DWORD Win32FormBrondel::TickIfDue() {
     // Clear the event first, then look: a key that moves after the look
     // sets it again and ends the rest at once.
     ResetEvent(keyEvent_);
-    SetResting(rest_->MayRest() && !keyDownOrPending_());
+    SetResting(logic_->TimerMayRest() && !keyDownOrPending_());
   }
   return interval;
 }

@@ -10,12 +10,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/form_layout.h"
-#include "app/timer_rest.h"
 #include "platform/form_view.h"
 
 namespace brondel {
@@ -43,7 +42,7 @@ class Win32FormBrondel : public FormView {
   // (0 = due now, INFINITE = the timer is off).
   DWORD TickIfDue();
 
-  // Lets Timer1 rest after a tick that TimerRest allows, while
+  // Lets Timer1 rest after a tick that the logic allows (TimerMayRest), while
   // `keyDownOrPending` (which reads the device afresh) says no key is down,
   // until `keyEvent` (the keyboard device's change event) is signalled: a
   // tick then could only find every key up, which changes nothing.
@@ -91,7 +90,6 @@ class Win32FormBrondel : public FormView {
   void Forward(const std::function<void(FormBrondel&)>& event);
 
   FormBrondel* logic_ = nullptr;
-  std::unique_ptr<TimerRest> rest_;
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   std::vector<Control> controls_;
