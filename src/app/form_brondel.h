@@ -25,8 +25,10 @@ class FormBrondel {
   // What the command line asked for; before Form_Load.
   void SetStartOptions(StartOptions options) { options_ = std::move(options); }
 
-  // Window events. Form_Load returns false when another copy of the program
-  // runs: the caller then ends the program without showing the window.
+  // Window events, each named control_event after the layout table's
+  // controls (HScroll1 the timing slider, Timer1 the 1 ms poll). Form_Load
+  // returns false when another copy of the program runs: the caller then
+  // ends the program without showing the window.
   bool Form_Load();
   void Form_Unload();
   void HScroll1_Change();
