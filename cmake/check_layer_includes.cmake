@@ -61,7 +61,7 @@ foreach(source IN LISTS sources)
   else()
     # A new folder: every include it makes fails until it is given a rule.
     set(allowed "")
-    set(rule "its folder is in no layer yet; give it a rule in this check")
+    set(rule "its folder is in no layer yet (give it a rule in this check)")
   endif()
 
   file(STRINGS ${SOURCE_DIR}/src/${source} lines
@@ -83,7 +83,7 @@ foreach(source IN LISTS sources)
       endif()
     endforeach()
     if(NOT ok)
-      list(APPEND bad "src/${source}: includes \"${header}\"; ${rule}")
+      list(APPEND bad "src/${source}: includes \"${header}\", but ${rule}")
     endif()
   endforeach()
 endforeach()
