@@ -9,8 +9,8 @@
 #include <random>
 #include <sstream>
 
-#include "input/key_tables.h"
 #include "app/form_brondel.h"
+#include "input/key_tables.h"
 #include "platform/fake/fake_platform.h"
 
 namespace brondel::differential {
