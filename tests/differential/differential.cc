@@ -384,8 +384,13 @@ void LayOut(Session& session, const Options& options) {
         if (gapLength > 80) {
           const int at = static_cast<int>(gapStart + kMarginMs + 5 +
                                           (gapLength - 60) * segment.rightShiftAt);
+          // Held past two played events' injections: the player looks at
+          // right Shift in its waits only, and where an event's injections
+          // take long (under Wine, 20 times milliseconds) a short tap can
+          // fall between two looks.
+          const int hold = 40 + static_cast<int>(2 * 20 * options.plannedInjectionMicros / 1000);
           steps.push_back({Step::kKeyDown, at, kShiftRight});
-          steps.push_back({Step::kKeyUp, at + 40, kShiftRight});
+          steps.push_back({Step::kKeyUp, at + hold, kShiftRight});
           std::sort(steps.begin(), steps.end(),
                     [](const Step& a, const Step& b) { return a.atMs < b.atMs; });
           out = RunOracle(steps, steps.back().atMs + 12'000.0, settings);
