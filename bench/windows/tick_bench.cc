@@ -228,7 +228,8 @@ double CpuSecondsOf(int unixPid) {
   return (user + system) / 100.0;
 }
 
-// Context switches of all the process's threads: each is a wake-up.
+// Context switches of all the process's threads: each wake-up from a sleep,
+// and under Wine each call into the wineserver too.
 double ContextSwitchesOf(int unixPid) {
   const std::string tasks = "Z:\\proc\\" + std::to_string(unixPid) + "\\task\\";
   WIN32_FIND_DATAA found;
@@ -331,16 +332,21 @@ int Cost(int brondelPid, int serverPid, const std::string& label) {
     Tap(VK_F5, 63);
     Pump(10000);
   });
-  const double switches0 = ContextSwitchesOf(brondelPid);
-  double idleMs = 0;
+  // Counted inside the recording only, clear of its start and end: the
+  // window around it ticks and rests as an idle window does, which is not
+  // what this figure is about.
+  double switches = 0, idleMs = 0;
   const Phase idle = measure([&] {
     RecordInto(VK_F7, 65, [&] {
+      Pump(500);
+      const double switches0 = ContextSwitchesOf(brondelPid);
       const double start = NowMs();
-      Pump(10000);
+      Pump(9000);
       idleMs = NowMs() - start;
+      switches = ContextSwitchesOf(brondelPid) - switches0;
+      Pump(500);
     });
   });
-  const double switches = ContextSwitchesOf(brondelPid) - switches0;
 
   const auto row = [&](const std::string& figure, double value) {
     std::printf("| %s | %.3f | %.3f | %.3f | 1 |\n", figure.c_str(), value, value, value);
@@ -352,8 +358,10 @@ int Cost(int brondelPid, int serverPid, const std::string& label) {
   row("playback (10 s)" + label + ": Brondel.exe CPU, % of a core", 100 * playback.brondel);
   row("playback" + label + ": wineserver CPU, % of a core", 100 * playback.server);
   row("idle recording (10 s)" + label + ": Brondel.exe CPU, % of a core", 100 * idle.brondel);
-  row("idle recording" + label + ": Brondel.exe wake-ups (context switches) per second",
-      switches / ((idle.ms > 0 ? idle.ms : idleMs) / 1000));
+  // NOTE: under Wine every call into the wineserver blocks on its reply and
+  // counts as a switch; a wake-up from a sleep makes several such calls.
+  row("idle recording" + label + ": Brondel.exe context switches per second",
+      switches / (idleMs / 1000));
   timeEndPeriod(1);
   return 0;
 }

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
 
-#include "app/form_rig.h"
+#include "app/form_brondel.h"
 #include "input/key_tables.h"
+#include "platform/fake/fake_platform.h"
 
 namespace brondel::differential {
 
@@ -122,7 +124,95 @@ std::string KeysymOf(int scan) {
   return "?";
 }
 
+int ScanOfKeysym(const std::string& keysym) {
+  for (const KeyName& key : kRecordable)
+    if (keysym == key.keysym) return key.scan;
+  for (const KeyName& key : kOthers)
+    if (keysym == key.keysym) return key.scan;
+  return -1;
+}
+
 int VirtualKeyOf(int scan) { return ScanToVirtualKey(static_cast<std::int16_t>(scan)); }
+
+Observed SplitLog(const Session& session, const std::vector<WindowKey>& log) {
+  Observed observed;
+  std::vector<Step> keySteps;
+  for (const Step& step : session.steps)
+    if (step.kind != Step::kClickStart) keySteps.push_back(step);
+  std::size_t next = 0;
+  bool haveOrigin = false;
+  double origin = 0;
+  std::map<int, bool> userDown, programDown;
+  std::vector<double> spans;  // ms from the 1st to the 20th press of one event
+  double runStart = 0;
+  int runLength = 0;
+  int runKey = -1;
+  std::vector<WindowKey> injected;  // the program's, unfolded
+  for (const WindowKey& key : log) {
+    if (next < keySteps.size()) {
+      const Step& want = keySteps[next];
+      if (key.scan == want.scan && key.virtualKey == VirtualKeyOf(want.scan) &&
+          key.down == (want.kind == Step::kKeyDown)) {
+        if (!haveOrigin) {
+          haveOrigin = true;
+          origin = key.stampMs - want.atMs;
+        }
+        Step stamped = want;
+        stamped.atMs = static_cast<int>(key.stampMs - origin);
+        observed.userSteps.push_back(stamped);
+        userDown[want.scan] = key.down;
+        ++next;
+        continue;
+      }
+    }
+    if (!haveOrigin) continue;                           // before the session
+    if (key.down && key.scan >= 0 && userDown[key.scan]) continue;  // the user's repeat
+    injected.push_back(key);
+    if (key.down && key.virtualKey == runKey) {
+      if (++runLength == 20) spans.push_back(key.stampMs - runStart);
+    } else {
+      runKey = key.down ? key.virtualKey : -1;
+      runStart = key.stampMs;
+      runLength = 1;
+    }
+    if (programDown[key.virtualKey] == key.down) continue;  // folded
+    programDown[key.virtualKey] = key.down;
+    observed.output.push_back({key.virtualKey, key.down, key.stampMs - origin});
+  }
+  if (next != keySteps.size())
+    observed.problem = "the window saw " + std::to_string(next) + " of the user's " +
+                       std::to_string(keySteps.size()) + " keys";
+  // The median run, as one playback that waited on its keys may be long.
+  if (!spans.empty()) {
+    std::sort(spans.begin(), spans.end());
+    observed.injectionCostMicros = 1000.0 * spans[spans.size() / 2] / 19.0;
+  }
+  // Each injection by the stamps of its event's: one event's injections
+  // are one key's, in one direction, sent back to back.
+  for (std::size_t first = 0; first < injected.size();) {
+    std::size_t end = first + 1;
+    while (end < injected.size() && injected[end].virtualKey == injected[first].virtualKey &&
+           injected[end].down == injected[first].down)
+      ++end;
+    const double mean = end - first > 1 ? 1000.0 * (injected[end - 1].stampMs - injected[first].stampMs) /
+                                              static_cast<double>(end - first - 1)
+                                        : observed.injectionCostMicros;
+    for (std::size_t i = first; i < end; ++i)
+      observed.injectionCostsMicros.push_back(
+          i + 1 < end ? 1000.0 * (injected[i + 1].stampMs - injected[i].stampMs) : mean);
+    first = end;
+  }
+  return observed;
+}
+
+int QuietAtMs(const Session& session, const Options& options) {
+  OracleSettings planned;
+  planned.timingAdjust = options.timingAdjust;
+  planned.injectionCostMicros = options.plannedInjectionMicros;
+  const int lastStep = session.steps.empty() ? 0 : session.steps.back().atMs;
+  const std::vector<Transition> expected = RunOracle(session.steps, lastStep + 12'000.0, planned);
+  return std::max(lastStep, expected.empty() ? 0 : static_cast<int>(expected.back().atMs)) + 1500;
+}
 
 Session Generate(std::uint64_t seed, const Options& options) {
   Draw draw(seed);
@@ -175,6 +265,7 @@ Session Generate(std::uint64_t seed, const Options& options) {
     } else if (options.startButton && choice == 9) {
       segment.steps.push_back({Step::kClickStart, 0, 0});
       segment.what = "click the start button";
+      segment.lengthMs = options.clickLengthMs;
     } else {
       // Users press the key they just recorded or played again, often.
       int fkey = recorded[static_cast<std::size_t>(
@@ -200,30 +291,66 @@ Session Generate(std::uint64_t seed, const Options& options) {
   return session;
 }
 
+namespace {
+
+// Charges each injection what the real one took, where that is known.
+class MeasuredInjector : public KeyInjector {
+ public:
+  MeasuredInjector(FakeInjector& inner, const OracleSettings& settings)
+      : inner_(inner), settings_(settings) {}
+  void SendKey(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags) override {
+    const std::size_t index = inner_.events.size();
+    inner_.costMicros = static_cast<std::uint64_t>(
+        index < settings_.injectionCostsMicros.size() ? settings_.injectionCostsMicros[index]
+                                                     : settings_.injectionCostMicros);
+    inner_.SendKey(virtualKey, scanCode, flags);
+  }
+  void WaitDelivered() override { inner_.WaitDelivered(); }
+
+ private:
+  FakeInjector& inner_;
+  const OracleSettings& settings_;
+};
+
+Platform WithInjector(const Platform& p, KeyInjector& injector) {
+  return Platform{p.keyboard, injector, p.clock,    p.keyStates,    p.beeper,
+                  p.dialogs,  p.windows, p.programs, p.files,        p.registry,
+                  p.urls,     p.instanceLock,        p.userFiles};
+}
+
+}  // namespace
+
 std::vector<Transition> RunOracle(const std::vector<Step>& steps, double untilMs,
                                   const OracleSettings& settings) {
-  FakeRig rig;
-  rig.Load();
-  rig.fake.view.slider = settings.timingAdjust;
-  rig.form.HScroll1_Change();
-  rig.fake.keyboard.readCostMicros = static_cast<std::uint64_t>(settings.readCostMicros);
-  rig.fake.injector.costMicros = static_cast<std::uint64_t>(settings.injectionCostMicros);
-  const std::uint64_t start = rig.fake.clock.micros;
+  FakePlatform fake;
+  MeasuredInjector injector(fake.injector, settings);
+  FormBrondel form(WithInjector(fake.AsPlatform(), injector), fake.view);
+  form.Form_Load();
+  fake.view.slider = settings.timingAdjust;
+  form.HScroll1_Change();
+  fake.keyboard.readCostMicros = static_cast<std::uint64_t>(settings.readCostMicros);
+  const std::uint64_t start = fake.clock.micros;
   const double startMs = static_cast<double>(start) / 1000.0;
   for (const Step& step : steps) {
-    if (step.kind == Step::kKeyDown) rig.fake.keyboard.Down(step.scan, startMs + step.atMs);
-    if (step.kind == Step::kKeyUp) rig.fake.keyboard.Up(step.scan, startMs + step.atMs);
+    if (step.kind == Step::kKeyDown) fake.keyboard.Down(step.scan, startMs + step.atMs);
+    if (step.kind == Step::kKeyUp) fake.keyboard.Up(step.scan, startMs + step.atMs);
   }
-  // The clock starts at the session's start: key times are from there.
-  rig.RunUntil(rig.fake.clock.ElapsedMs() + static_cast<std::uint64_t>(untilMs));
+  // The clock starts at the session's start: key times are from there. The
+  // timer as the window drives it: a tick every millisecond while it is on.
+  const std::uint64_t until = fake.clock.ElapsedMs() + static_cast<std::uint64_t>(untilMs);
+  while (fake.clock.ElapsedMs() < until) {
+    fake.clock.AdvanceMs(1);
+    if (fake.view.timerEnabled) form.Timer1_Timer();
+  }
   std::vector<Transition> out;
   std::map<int, bool> down;
-  for (const InjectedKey& key : rig.fake.injector.events) {
+  for (std::size_t i = 0; i < fake.injector.events.size(); ++i) {
+    const InjectedKey& key = fake.injector.events[i];
     const bool press = (key.flags & kKeyEventKeyUp) == 0;
     if (down[key.virtualKey] == press) continue;
     down[key.virtualKey] = press;
-    const std::uint64_t at = rig.fake.injector.atMicros[static_cast<std::size_t>(&key - rig.fake.injector.events.data())];
-    out.push_back({key.virtualKey, press, static_cast<double>(at - start) / 1000.0});
+    out.push_back({key.virtualKey, press,
+                   static_cast<double>(fake.injector.atMicros[i] - start) / 1000.0});
   }
   return out;
 }
@@ -257,8 +384,13 @@ void LayOut(Session& session, const Options& options) {
         if (gapLength > 80) {
           const int at = static_cast<int>(gapStart + kMarginMs + 5 +
                                           (gapLength - 60) * segment.rightShiftAt);
+          // Held past two played events' injections: the player looks at
+          // right Shift in its waits only, and where an event's injections
+          // take long (under Wine, 20 times milliseconds) a short tap can
+          // fall between two looks.
+          const int hold = 40 + static_cast<int>(2 * 20 * options.plannedInjectionMicros / 1000);
           steps.push_back({Step::kKeyDown, at, kShiftRight});
-          steps.push_back({Step::kKeyUp, at + 40, kShiftRight});
+          steps.push_back({Step::kKeyUp, at + hold, kShiftRight});
           std::sort(steps.begin(), steps.end(),
                     [](const Step& a, const Step& b) { return a.atMs < b.atMs; });
           out = RunOracle(steps, steps.back().atMs + 12'000.0, settings);
@@ -304,6 +436,9 @@ Verdict Compare(const std::vector<Transition>& expected, const std::vector<Trans
     }
   if (firstDiff < common || expected.size() != got.size()) {
     verdict.orderOk = false;
+    verdict.firstDifferenceMs =
+        std::min(firstDiff < expected.size() ? expected[firstDiff].atMs : 1e18,
+                 firstDiff < got.size() ? got[firstDiff].atMs : 1e18);
     report << "transitions differ at #" << firstDiff << ": expected "
            << expected.size() << ", got " << got.size() << "\n";
     const std::size_t from = firstDiff > 3 ? firstDiff - 3 : 0;
@@ -385,10 +520,33 @@ Outcome Judge(const Session& session, const Options& options,
   OracleSettings oracle;
   oracle.timingAdjust = options.timingAdjust;
   oracle.injectionCostMicros = outcome.observed.injectionCostMicros;
+  if (settings.chargeEachInjection) oracle.injectionCostsMicros = outcome.observed.injectionCostsMicros;
   const double end = (outcome.observed.userSteps.empty() ? 0 : outcome.observed.userSteps.back().atMs) +
                      60'000.0;
   const std::vector<Transition> expected = RunOracle(outcome.observed.userSteps, end, oracle);
   outcome.verdict = Compare(expected, outcome.observed.output, settings.toleranceMs);
+  if (!outcome.verdict.orderOk) {
+    // The user's keys as the system stamped them, up to where it differs.
+    std::ostringstream keys;
+    keys << "  the user's keys as stamped, in the 3 s before it:";
+    for (const Step& step : outcome.observed.userSteps)
+      if (step.atMs >= outcome.verdict.firstDifferenceMs - 3000 &&
+          step.atMs <= outcome.verdict.firstDifferenceMs + 100)
+        keys << " " << step.atMs << ":" << (step.kind == Step::kKeyDown ? "down" : "up") << ":"
+             << KeysymOf(step.scan);
+    outcome.verdict.report += keys.str() + "\n";
+  }
+  if (settings.chargeEachInjection) {
+    // For the report: the same run judged by the median cost.
+    oracle.injectionCostsMicros.clear();
+    const Verdict median = Compare(RunOracle(outcome.observed.userSteps, end, oracle),
+                                   outcome.observed.output, settings.toleranceMs);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "  by the median injection cost instead: order %s, worst gap difference %.2f ms\n",
+                  median.orderOk ? "the same" : "differs", median.worstGapMs);
+    outcome.verdict.report += line;
+  }
   outcome.failed = !outcome.verdict.orderOk ||
                    (!settings.reportOnly && outcome.verdict.worstGapMs > settings.toleranceMs);
   return outcome;
@@ -457,6 +615,59 @@ int RunAndJudge(Session session, const Options& options,
               smallest.segments.size(), session.segments.size(), Describe(smallest).c_str(),
               outcome.verdict.report.c_str());
   return 1;
+}
+
+bool ParseArguments(int argc, char** argv, DriverArguments& arguments,
+                    const std::function<bool(const std::string& arg,
+                                             const std::function<std::string()>& value)>& extra) {
+  arguments.seed = static_cast<std::uint64_t>(
+      std::chrono::system_clock::now().time_since_epoch().count() % 1000000007);
+  if (const char* fixed = std::getenv("BRONDEL_DIFF_SEED"); fixed != nullptr && *fixed != '\0')
+    arguments.seed = std::strtoull(fixed, nullptr, 10);
+  Options& options = arguments.options;
+  RunSettings& settings = arguments.settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::function<std::string()> value = [&]() -> std::string {
+      return i + 1 < argc ? argv[++i] : "";
+    };
+    if (arg == "--seconds")
+      options.seconds = std::atoi(value().c_str());
+    else if (arg == "--seed")
+      arguments.seed = std::strtoull(value().c_str(), nullptr, 10);
+    else if (arg == "--sessions")
+      arguments.sessions = std::atoi(value().c_str());
+    else if (arg == "--tolerance")
+      settings.toleranceMs = std::atof(value().c_str());
+    else if (arg == "--report-only")
+      settings.reportOnly = true;
+    else if (arg == "--shrink-seconds")
+      settings.shrinkSeconds = std::atoi(value().c_str());
+    else if (arg == "--idle-limit")
+      options.idleLimit = true;
+    else if (arg == "--no-start-button")
+      options.startButton = false;
+    else if (arg == "--start-button")
+      options.startButton = true;
+    else if (arg == "--planned-injection-us")
+      options.plannedInjectionMicros = std::atof(value().c_str());
+    else if (!extra(arg, value)) {
+      std::fprintf(stderr, "differential: unknown argument %s\n", arg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunSessions(const DriverArguments& arguments,
+                const std::function<Observed(const Session&)>& runReal) {
+  int failed = 0;
+  for (int n = 0; n < arguments.sessions; ++n) {
+    const Session session =
+        Generate(arguments.seed + static_cast<std::uint64_t>(n), arguments.options);
+    failed += RunAndJudge(session, arguments.options, runReal, arguments.settings);
+  }
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace brondel::differential

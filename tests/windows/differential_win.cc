@@ -5,9 +5,7 @@
 // program's, and those are compared with the core on the simulated platform fed the stamps of
 // the user's keys. Brondel.exe and vgs_standin.exe are found beside this
 // program.
-//   differential.exe [--seconds N] [--seed S] [--sessions K] [--tolerance MS]
-//       [--report-only] [--shrink-seconds N] [--idle-limit]
-//       [--planned-injection-us US]
+//   differential.exe [the common arguments of differential.h's ParseArguments]
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -18,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include "differential.h"
@@ -28,7 +24,6 @@ namespace {
 
 using brondel::differential::Observed;
 using brondel::differential::Options;
-using brondel::differential::RunSettings;
 using brondel::differential::Session;
 using brondel::differential::Step;
 
@@ -116,11 +111,27 @@ void Foreground(HWND window) {
   }
 }
 
-// The scan code as the session names it (+128 for the E0 keys).
-int ScanOfMessage(const Message& m) { return static_cast<int>(m.scan) + (m.ext != 0 ? 128 : 0); }
+// What one injection costs now, from 20 presses and releases of a key no
+// one watches (F24), sent before the session starts.
+double InjectionMicros() {
+  LARGE_INTEGER frequency{}, before{}, after{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&before);
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = VK_F24;
+  for (int i = 0; i < 40; ++i) {
+    input.ki.dwFlags = i < 20 ? 0u : static_cast<DWORD>(KEYEVENTF_KEYUP);
+    SendInput(1, &input, sizeof input);
+  }
+  QueryPerformanceCounter(&after);
+  return 1e6 * static_cast<double>(after.QuadPart - before.QuadPart) /
+         static_cast<double>(frequency.QuadPart) / 40.0;
+}
 
 Observed RunOnWine(const Session& session, const Options& options) {
   Observed observed;
+  Session laid = session;
   char tempPath[MAX_PATH] = "";
   GetTempPathA(MAX_PATH, tempPath);
   const std::string logPath = std::string(tempPath) + "brondel-differential-standin.log";
@@ -134,8 +145,9 @@ Observed RunOnWine(const Session& session, const Options& options) {
       return observed;
     }
     HWND standInWindow = WaitForWindow(kStandInTitle, 15000);
+    HWND form = nullptr;
     if (!Start(brondel, g_folder + "\\Brondel.exe", nullptr) || standInWindow == nullptr ||
-        WaitForWindow(kFormTitle, 15000) == nullptr) {
+        (form = WaitForWindow(kFormTitle, 15000)) == nullptr) {
       observed.problem = "the program or the stand-in did not start";
       CloseHandle(log);
       return observed;
@@ -144,14 +156,19 @@ Observed RunOnWine(const Session& session, const Options& options) {
     Foreground(standInWindow);
     Sleep(200);
 
-    brondel::differential::OracleSettings planned;
-    planned.timingAdjust = options.timingAdjust;
-    planned.injectionCostMicros = options.plannedInjectionMicros;
-    const int lastStep = session.steps.empty() ? 0 : session.steps.back().atMs;
-    const auto expected =
-        brondel::differential::RunOracle(session.steps, lastStep + 12'000.0, planned);
-    const int quietAt =
-        std::max(lastStep, expected.empty() ? 0 : static_cast<int>(expected.back().atMs)) + 1500;
+    // NOTE: under Wine an injection returns only once every low-level
+    // keyboard hook has seen it (DirectInput's, in each program that reads
+    // the keyboard): from about a millisecond on a quiet machine to 15 on a
+    // busy one. The session is laid out again for what it costs now, so
+    // that the user's keys stay clear of the program's; the oracle itself
+    // charges what each injection took in the run.
+    const double cost = InjectionMicros();
+    Options planned = options;
+    planned.plannedInjectionMicros = std::max(1.5 * cost, options.plannedInjectionMicros);
+    brondel::differential::LayOut(laid, planned);
+    std::printf("  an injection cost %.0f us before the session; laid out for %.0f us\n", cost,
+                planned.plannedInjectionMicros);
+    const int quietAt = brondel::differential::QuietAtMs(laid, planned);
     const DWORD start = timeGetTime();
     auto waitUntil = [&](int ms) {
       for (;;) {
@@ -160,77 +177,59 @@ Observed RunOnWine(const Session& session, const Options& options) {
         Sleep(ms - now > 2 ? 1 : 0);
       }
     };
-    for (const Step& step : session.steps) {
+    int clicks = 0, restored = 0;
+    for (const Step& step : laid.steps) {
       waitUntil(step.atMs);
-      if (step.kind == Step::kKeyDown || step.kind == Step::kKeyUp)
+      if (step.kind == Step::kKeyDown || step.kind == Step::kKeyUp) {
         SendScanCode(step.scan, step.kind == Step::kKeyUp);
+        continue;
+      }
+      // The click: the stand-in minimized, the tool's window activated by
+      // the click as a user's would be, then the button. It must bring the
+      // stand-in back, active, within the time the user leaves it.
+      ++clicks;
+      ShowWindow(standInWindow, SW_MINIMIZE);
+      for (int waited = 0; waited < 100 && !IsIconic(standInWindow); ++waited) Sleep(10);
+      Foreground(form);
+      HWND button = FindWindowExA(form, nullptr, "Button", nullptr);
+      PostMessageA(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+      const DWORD clicked = timeGetTime();
+      while ((IsIconic(standInWindow) || GetForegroundWindow() != standInWindow) &&
+             timeGetTime() - clicked < static_cast<DWORD>(options.clickLengthMs))
+        Sleep(5);
+      if (!IsIconic(standInWindow) && GetForegroundWindow() == standInWindow) ++restored;
     }
     waitUntil(quietAt);
-    PostMessageA(FindWindowA(nullptr, kFormTitle), WM_CLOSE, 0, 0);
+    std::printf("  the start button: clicked %d times, the stand-in came back %d times\n", clicks,
+                restored);
+    if (restored != clicks)
+      observed.problem = "the start button brought the stand-in back " + std::to_string(restored) +
+                         " of " + std::to_string(clicks) + " times";
+    PostMessageA(form, WM_CLOSE, 0, 0);
     PostMessageA(standInWindow, WM_CLOSE, 0, 0);
   }
   CloseHandle(log);
 
-  // The user's keys in the session's order, known by virtual key, scan code
-  // and extended flag; the rest is the program's. (NOTE: Wine hands the
-  // program's injections the scan code of their virtual key, so the scan
-  // code alone cannot tell them apart.)
-  std::vector<Step> keySteps;
-  for (const Step& step : session.steps)
-    if (step.kind != Step::kClickStart) keySteps.push_back(step);
-  std::size_t next = 0;
-  bool haveOrigin = false;
-  unsigned long origin = 0;
-  std::map<int, bool> userDown, programDown;
-  std::vector<double> spans;  // ms from the 1st to the 20th press of one event
-  unsigned long runStart = 0;
-  int runLength = 0;
-  unsigned runKey = 0;
+  // NOTE: Wine hands the program's injections the scan code of their
+  // virtual key, so the user's keys are told from the program's by virtual
+  // key and extended flag too. The Scroll Lock light is switched by a real
+  // key press, which the focused window sees; the light is not what is
+  // compared here.
+  // The start button's restore keys (Alt+Space, R: the window menu's
+  // Restore) are left out too: the oracle's window finder sends none, and
+  // the menu takes some of them away from the window. Whether the restore
+  // worked was checked above.
+  std::vector<brondel::differential::WindowKey> keys;
   for (const Message& m : ReadLog(logPath)) {
-    if (next < keySteps.size()) {
-      const Step& want = keySteps[next];
-      const bool wantExt = want.scan >= 128;
-      if (m.scan == static_cast<unsigned>(want.scan & 0x7F) && (m.ext != 0) == wantExt &&
-          m.vk == static_cast<unsigned>(brondel::differential::VirtualKeyOf(want.scan)) &&
-          m.down == (want.kind == Step::kKeyDown)) {
-        if (!haveOrigin) {
-          haveOrigin = true;
-          origin = m.stamp - static_cast<unsigned long>(want.atMs);
-        }
-        Step stamped = want;
-        stamped.atMs = static_cast<int>(m.stamp - origin);
-        observed.userSteps.push_back(stamped);
-        userDown[want.scan] = m.down;
-        ++next;
-        continue;
-      }
-    }
-    if (!haveOrigin) continue;  // before the session
-    // NOTE: the Scroll Lock light is switched by a real key press, which
-    // the focused window sees; the light is not what is compared here.
-    if (m.vk == VK_SCROLL) continue;
-    if (m.down && userDown[ScanOfMessage(m)]) continue;           // the user's repeat
-    if (m.down && m.vk == runKey) {
-      if (++runLength == 20) spans.push_back(static_cast<double>(m.stamp - runStart));
-    } else {
-      runKey = m.down ? m.vk : 0;
-      runStart = m.stamp;
-      runLength = 1;
-    }
-    if (programDown[static_cast<int>(m.vk)] == m.down) continue;  // folded
-    programDown[static_cast<int>(m.vk)] = m.down;
-    observed.output.push_back(
-        {static_cast<int>(m.vk), m.down, static_cast<double>(m.stamp - origin)});
+    const bool restoreKey = m.vk == VK_MENU || m.vk == VK_SPACE || m.vk == 'R';
+    if (m.vk != VK_SCROLL && !restoreKey)
+      keys.push_back({static_cast<int>(m.scan) + (m.ext != 0 ? 128 : 0), static_cast<int>(m.vk),
+                      m.down, static_cast<double>(m.stamp)});
   }
-  if (next != keySteps.size())
-    observed.problem = "the stand-in saw " + std::to_string(next) + " of the user's " +
-                       std::to_string(keySteps.size()) + " keys";
-  // The median run, as one playback that waited on its keys may be long.
-  if (!spans.empty()) {
-    std::sort(spans.begin(), spans.end());
-    observed.injectionCostMicros = 1000.0 * spans[spans.size() / 2] / 19.0;
-  }
-  return observed;
+  brondel::differential::Observed split = brondel::differential::SplitLog(laid, keys);
+  if (split.problem.empty()) split.problem = observed.problem;
+  return split;
 }
 
 }  // namespace
@@ -243,46 +242,21 @@ int main(int argc, char** argv) {
   g_folder = self;
   g_folder = g_folder.substr(0, g_folder.find_last_of("\\/"));
 
-  Options options;
-  RunSettings settings;
-  settings.target = "wine";
-  std::uint64_t seed = static_cast<std::uint64_t>(GetTickCount()) % 1000000;
-  if (const char* fixed = std::getenv("BRONDEL_DIFF_SEED"); fixed != nullptr && *fixed != '\0')
-    seed = std::strtoull(fixed, nullptr, 10);
-  int sessions = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (arg == "--seconds")
-      options.seconds = std::atoi(value().c_str());
-    else if (arg == "--seed")
-      seed = std::strtoull(value().c_str(), nullptr, 10);
-    else if (arg == "--sessions")
-      sessions = std::atoi(value().c_str());
-    else if (arg == "--tolerance")
-      settings.toleranceMs = std::atof(value().c_str());
-    else if (arg == "--report-only")
-      settings.reportOnly = true;
-    else if (arg == "--shrink-seconds")
-      settings.shrinkSeconds = std::atoi(value().c_str());
-    else if (arg == "--idle-limit")
-      options.idleLimit = true;
-    else if (arg == "--planned-injection-us")
-      options.plannedInjectionMicros = std::atof(value().c_str());
-    else {
-      std::fprintf(stderr, "differential: unknown argument %s\n", arg.c_str());
-      return 2;
-    }
-  }
-  // NOTE: the start button is not among the actions here yet: on Windows
-  // its restore keys are the program's own, which the oracle would have to
-  // send too.
-  options.startButton = false;
-  int failed = 0;
-  for (int n = 0; n < sessions; ++n) {
-    const Session session = brondel::differential::Generate(seed + static_cast<std::uint64_t>(n), options);
-    failed += brondel::differential::RunAndJudge(
-        session, options, [&](const Session& s) { return RunOnWine(s, options); }, settings);
-  }
-  return failed == 0 ? 0 : 1;
+  brondel::differential::DriverArguments arguments;
+  arguments.settings.target = "wine";
+  arguments.settings.chargeEachInjection = true;
+  // NOTE: off unless asked for (--start-button): under Wine the button's
+  // Alt+Space, R can leave the stand-in's window menu open, and the keys
+  // played next go to the menu (a Return there picks a menu item).
+  arguments.options.startButton = false;
+  // The restore waits up to 250 ms for the activation and as long again
+  // for the window to come back, in the program's only thread.
+  arguments.options.clickLengthMs = 1000;
+  if (!brondel::differential::ParseArguments(
+          argc, argv, arguments, [](const std::string&, const std::function<std::string()>&) {
+            return false;
+          }))
+    return 2;
+  return brondel::differential::RunSessions(
+      arguments, [&](const Session& s) { return RunOnWine(s, arguments.options); });
 }
