@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The start button: brings back a minimized emulator (by click and by
-# Alt+S), and with no emulator running starts the program found in the
+# Alt+S), brings forward one that is not minimized, and with no emulator running starts the program found in the
 # tool's folder, or else the one the registry names.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
@@ -25,6 +25,15 @@ out=$(driver "minimize:$VGS_TITLE" wait:500 "foreground:$FORM_TITLE" \
 expect_eq "restored by Alt+S" "iconic 0" "$(sed -n 2p <<<"$out")"
 expect_eq "Alt released" "keystate 18 0" "$(sed -n 3p <<<"$out")"
 expect_eq "Space released" "keystate 32 0" "$(sed -n 4p <<<"$out")"
+# Not minimized, it has nothing to restore: the button brings it to the
+# front and leaves no window menu open to take the player's next keys.
+menus=$(standin_log | grep -c "^menu enter")
+driver "foreground:$FORM_TITLE" "click:$FORM_TITLE" wait:500 down:30 wait:30 up:30 \
+  wait:300 >/dev/null
+expect_eq "no window menu over a restored emulator" "$menus" \
+  "$(standin_log | grep -c "^menu enter")"
+expect_eq "the next key reaches the emulator" 1 \
+  "$(standin_log | grep -c "^msg down vk=65 ")"
 expect_eq "no second emulator" 1 \
   "$(xwininfo -root -tree 2>/dev/null | grep -cF "\"$VGS_TITLE\"")"
 driver "close:$VGS_TITLE" "gonewin:$VGS_TITLE:5000" >/dev/null

@@ -48,12 +48,17 @@ void Win32WindowFinder::RestoreByTitle(std::string_view title) {
   // A failed activation leaves the keys to whatever window is active, which
   // is normally this program's own: its window menu has no harm in it.
   SkipOnError([&] { ActivateByTitle(title); });
+  const std::string titleZ(title);
+  HWND window = FindWindowA(nullptr, titleZ.c_str());
+  // A window that is neither minimized nor maximized has nothing to restore:
+  // its window menu's Restore item is greyed, so R would leave the menu open
+  // over the game and the player's next keys would go to it. Being in front
+  // is all it needs.
+  if (window != nullptr && !IsIconic(window) && !IsZoomed(window)) return;
   SendRestoreKeys(injector_);
   // The keys are handled in the window's own time; wait for the restore as
   // for the activation (bounded: a window that ignores them must not hang
   // the button).
-  const std::string titleZ(title);
-  HWND window = FindWindowA(nullptr, titleZ.c_str());
   for (int waited = 0; window != nullptr && waited < 250 && IsIconic(window);
        ++waited)
     Sleep(1);
