@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher.h"
-#include "rig_support.h"
+#include "platform/fake/fake_rig.h"
+#include "support/readable_keys.h"
+#include "support/registry_fixture.h"
 
 namespace brondel::reliability {
 namespace {
@@ -39,7 +40,7 @@ Played Play(const std::string& slot, std::int16_t adjust,
   } catch (...) {
     played.threw = true;
   }
-  played.events = Events(rig.fake.injector);
+  played.events = SentKeys(rig.fake.injector);
   if (!rig.fake.injector.events.empty())
     played.firstAtMs = rig.fake.injector.events.front().atMs - start;
   played.keysLeftDown = !rig.fake.injector.KeysDown().empty();
@@ -58,11 +59,8 @@ TEST(BadInput, EveryByteAloneAfterAMarkAndInADelayField) {
     // After a mark: whatever byte it is, it is the key.
     const Played pressed = Play(std::string("\x01") + c, 0);
     EXPECT_FALSE(pressed.threw);
-    std::string key(1, c);
-    if (b < ' ' || b > '~') key = "#" + std::to_string(b);
-    std::string both = "+";
-    both.append(key).append(" -").append(key);
-    EXPECT_EQ(pressed.events, both);
+    const std::string key = ReadableKey(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(pressed.events, "+" + key + " -" + key);
     EXPECT_FALSE(pressed.keysLeftDown) << "the player lets it go at the end";
     // Inside a field: the field ends there; only digits count.
     const Played field = Play(std::string("|") + c + "|\x01" "A", 0);
@@ -174,8 +172,7 @@ TEST(BadInput, RegistryTextThatIsNotAscii) {
   for (const std::string& text : texts) {
     FakeRig rig;
     rig.fake.files.folders[rig.fake.files.programFolder] = {};
-    rig.fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                               std::string(kEmulatorValue), text + '\0');
+    PutEmulatorInRegistry(rig.fake.registry, text);
     rig.Load();
     EXPECT_EQ(rig.form.State().EmulatorPath, text);
     rig.form.btnStart_Click();

@@ -1,0 +1,156 @@
+#include "support/readable_keys.h"
+
+#include <vector>
+
+#include "platform/key_injector.h"
+#include "support/key_chart.h"
+
+namespace brondel {
+
+namespace {
+
+constexpr char kDown = 1;  // the slot's press and release marks
+constexpr char kUp = 2;
+constexpr int kInjectionsOfOneEvent = 20;
+
+// The virtual-key code of a key's readable name; false when there is none.
+bool KeyOfText(std::string_view text, std::uint8_t& virtualKey) {
+  if (const ChartKey* key = ChartKeyNamed(text)) {
+    virtualKey = key->virtualKey;
+    return true;
+  }
+  if (text.size() < 2 || text.size() > 4 || text[0] != '#') return false;
+  int code = 0;
+  for (const char c : text.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    code = code * 10 + (c - '0');
+  }
+  if (code > 255) return false;
+  virtualKey = static_cast<std::uint8_t>(code);
+  return true;
+}
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', pos), text.size());
+    tokens.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return tokens;
+}
+
+void AddToken(std::string& text, const std::string& token) {
+  if (!text.empty()) text += ' ';
+  text += token;
+}
+
+// One token per event; with `delays`, "|N|" before each event that came
+// N ms after the one before it (or after `startMs`).
+std::string Describe(const FakeInjector& injector, bool delays, std::uint64_t startMs) {
+  std::string text;
+  const auto& events = injector.events;
+  std::uint64_t last = startMs;
+  for (std::size_t i = 0; i < events.size();) {
+    const InjectedKey& event = events[i];
+    std::size_t run = 1;
+    while (i + run < events.size() && events[i + run] == event) ++run;
+    // A longer run is the same event again.
+    const std::size_t take = run >= kInjectionsOfOneEvent ? kInjectionsOfOneEvent : run;
+    if (delays && event.atMs != last) {
+      const auto gap = static_cast<long long>(event.atMs - last);
+      AddToken(text, "|" + std::to_string(gap) + "|");
+    }
+    last = event.atMs;
+    std::string token = (event.flags & kKeyEventKeyUp) != 0 ? "-" : "+";
+    token += ReadableKey(event.virtualKey);
+    const ChartKey* key = ChartKeyOf(event.virtualKey);
+    const int scan = key == nullptr ? 0 : key->scan;
+    const auto wantScan = static_cast<std::uint8_t>(scan & 0x7F);
+    const std::uint32_t wantFlags = (scan & 0x80) != 0 ? kKeyEventExtendedKey : 0;
+    const std::uint32_t flags = event.flags & ~kKeyEventKeyUp;
+    if (event.scanCode != wantScan || flags != wantFlags)
+      token += "(scan " + std::to_string(event.scanCode) + " flags " +
+               std::to_string(flags) + ")";
+    if (take != kInjectionsOfOneEvent) token += "x" + std::to_string(take);
+    AddToken(text, token);
+    i += take;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ReadableKey(std::uint8_t virtualKey) {
+  if (const ChartKey* key = ChartKeyOf(virtualKey)) return std::string(key->name);
+  return "#" + std::to_string(virtualKey);
+}
+
+std::string MacroOf(std::string_view readable) {
+  std::string slot;
+  for (const std::string_view token : Tokens(readable)) {
+    std::uint8_t key = 0;
+    if ((token[0] == '+' || token[0] == '-') && KeyOfText(token.substr(1), key)) {
+      slot += token[0] == '+' ? kDown : kUp;
+      slot += static_cast<char>(key);
+    } else if (token.size() >= 2 && token.front() == '|' && token.back() == '|') {
+      slot += token;
+    } else {
+      ADD_FAILURE() << "not a readable macro element: \"" << token << "\" in \""
+                    << readable << "\"";
+    }
+  }
+  return slot;
+}
+
+std::string ReadableMacro(std::string_view slot) {
+  std::string text;
+  for (std::size_t i = 0; i < slot.size(); ++i) {
+    const char c = slot[i];
+    if ((c == kDown || c == kUp) && i + 1 < slot.size()) {
+      AddToken(text, (c == kDown ? "+" : "-") +
+                         ReadableKey(static_cast<std::uint8_t>(slot[i + 1])));
+      ++i;
+    } else if (c == '|' && slot.find('|', i + 1) != std::string_view::npos) {
+      const std::size_t closer = slot.find('|', i + 1);
+      AddToken(text, std::string(slot.substr(i, closer - i + 1)));
+      i = closer;
+    } else {
+      AddToken(text, "<" + std::to_string(static_cast<unsigned char>(c)) + ">");
+    }
+  }
+  return text;
+}
+
+std::string MacroKeys(std::string_view slot) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < slot.size(); ++i) {
+    if (slot[i] != kDown && slot[i] != kUp) continue;
+    AddToken(text, (slot[i] == kDown ? "+" : "-") +
+                       ReadableKey(static_cast<std::uint8_t>(slot[i + 1])));
+    ++i;
+  }
+  return text;
+}
+
+::testing::AssertionResult IsMacro(std::string_view slot, std::string_view readable) {
+  if (slot == MacroOf(readable)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the slot holds \"" << ReadableMacro(slot) << "\" (" << slot.size()
+         << " bytes), want \"" << readable << "\"";
+}
+
+std::string Sent(const FakeInjector& injector, std::uint64_t startMs) {
+  return Describe(injector, true, startMs);
+}
+
+std::string SentKeys(const FakeInjector& injector) {
+  return Describe(injector, false, 0);
+}
+
+}  // namespace brondel
