@@ -1,5 +1,6 @@
 #include "support/readable_keys.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/key_injector.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr char kDown = 1;  // the slot's press and release marks
 constexpr char kUp = 2;
-constexpr int kInjectionsOfOneEvent = 20;
+constexpr std::size_t kInjectionsOfOneEvent = 20;
 
 // The virtual-key code of a key's readable name; false when there is none.
 bool KeyOfText(std::string_view text, std::uint8_t& virtualKey) {
@@ -50,18 +51,23 @@ void AddToken(std::string& text, const std::string& token) {
   text += token;
 }
 
-// One token per event; with `delays`, "|N|" before each event that came
-// N ms after the one before it (or after `startMs`).
+bool SameKey(const InjectedKey& a, const InjectedKey& b) {
+  return a.virtualKey == b.virtualKey && a.scanCode == b.scanCode && a.flags == b.flags;
+}
+
+// One token per event; with `delays`, "|N|" before each event whose first
+// injection came N ms after the one before it (or after `startMs`).
 std::string Describe(const FakeInjector& injector, bool delays, std::uint64_t startMs) {
   std::string text;
   const auto& events = injector.events;
   std::uint64_t last = startMs;
   for (std::size_t i = 0; i < events.size();) {
     const InjectedKey& event = events[i];
-    std::size_t run = 1;
-    while (i + run < events.size() && events[i + run] == event) ++run;
-    // A longer run is the same event again.
-    const std::size_t take = run >= kInjectionsOfOneEvent ? kInjectionsOfOneEvent : run;
+    // A run longer than one event is the same event again.
+    std::size_t take = 1;
+    while (take < kInjectionsOfOneEvent && i + take < events.size() &&
+           SameKey(events[i + take], event))
+      ++take;
     if (delays && event.atMs != last) {
       const auto gap = static_cast<long long>(event.atMs - last);
       AddToken(text, "|" + std::to_string(gap) + "|");
@@ -77,6 +83,10 @@ std::string Describe(const FakeInjector& injector, bool delays, std::uint64_t st
     if (event.scanCode != wantScan || flags != wantFlags)
       token += "(scan " + std::to_string(event.scanCode) + " flags " +
                std::to_string(flags) + ")";
+    // NOTE: with a minimum key time the player waits for delivery after
+    // an event's first injection, so the other 19 may go out later.
+    const std::uint64_t spread = events[i + take - 1].atMs - event.atMs;
+    if (spread != 0) token += "(over " + std::to_string(spread) + " ms)";
     if (take != kInjectionsOfOneEvent) token += "x" + std::to_string(take);
     AddToken(text, token);
     i += take;

@@ -42,8 +42,9 @@ std::string MacroKeys(std::string_view slot);
 // player sends it: 20 identical injections of the key's virtual-key code
 // with its chart scan code (E0 keys with the extended flag). Where a run
 // differs, the token says how: "+Ax7" for a run of 7, "+A(scan 31 flags 0)"
-// for another scan code or flag. "|N|" is the N ms that passed before an
-// event, counted from `startMs` for the first.
+// for another scan code or flag, "+A(over 5 ms)" for injections spread over
+// time. "|N|" is the N ms that passed before an event's first injection,
+// counted from `startMs` for the first event.
 std::string Sent(const FakeInjector& injector, std::uint64_t startMs = 0);
 
 // The same without the delays: "+A +S -A -S".
