@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "support/registry_fixture.h"
 
 namespace brondel {
 namespace {
@@ -28,8 +29,7 @@ TEST(GetRegistryStringTest, ValueSizes) {
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                           "Location", c.stored);
+    SetEmulatorLocationBytes(fake.registry, c.stored);
     EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
                                 kEmulatorKey, kEmulatorValue),
               c.result)
@@ -57,8 +57,7 @@ TEST(GetRegistryStringTest, MissingKeyOrValue) {
 
 TEST(GetRegistryStringTest, FailedCloseIsShownAndTheValueKept) {
   FakePlatform fake;
-  fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                         "Location", std::string("vgs.exe", 8));
+  PutEmulatorInRegistry(fake.registry, "vgs.exe");
   fake.registry.closeResult = kRegistryInvalidHandle;
   EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),
