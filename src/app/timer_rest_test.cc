@@ -35,7 +35,9 @@ Transitions Describe(const FakeInjector& injector) {
     const bool press = (key.flags & kKeyEventKeyUp) == 0;
     if (down[key.virtualKey] == press) continue;
     down[key.virtualKey] = press;
-    out.keys.push_back((press ? "+" : "-") + ReadableKey(key.virtualKey));
+    std::string token = press ? "+" : "-";
+    token += ReadableKey(key.virtualKey);
+    out.keys.push_back(token);
     out.atMs.push_back(key.atMs);
   }
   return out;

@@ -281,7 +281,11 @@ struct Recorded {
 
 std::string Printable(const std::string& slot) {
   if (slot.size() > 60) return std::to_string(slot.size()) + " characters";
-  return "\"" + ReadableMacro(slot) + "\"";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) at "<" + string.
+  std::string text = "\"";
+  text += ReadableMacro(slot);
+  text += '"';
+  return text;
 }
 
 Recorded RecordTimeline(const std::function<void(FakePlatform&)>& script,

@@ -46,6 +46,15 @@ std::vector<std::string_view> Tokens(std::string_view text) {
   return tokens;
 }
 
+// Built by appending: GCC 12 warns (-Wrestrict) at "<" + string.
+std::string Wrapped(std::string_view before, const std::string& middle,
+                    std::string_view after) {
+  std::string text(before);
+  text += middle;
+  text += after;
+  return text;
+}
+
 void AddToken(std::string& text, const std::string& token) {
   if (!text.empty()) text += ' ';
   text += token;
@@ -70,7 +79,7 @@ std::string Describe(const FakeInjector& injector, bool delays, std::uint64_t st
       ++take;
     if (delays && event.atMs != last) {
       const auto gap = static_cast<long long>(event.atMs - last);
-      AddToken(text, "|" + std::to_string(gap) + "|");
+      AddToken(text, Wrapped("|", std::to_string(gap), "|"));
     }
     last = event.atMs;
     std::string token = (event.flags & kKeyEventKeyUp) != 0 ? "-" : "+";
@@ -81,13 +90,13 @@ std::string Describe(const FakeInjector& injector, bool delays, std::uint64_t st
     const std::uint32_t wantFlags = (scan & 0x80) != 0 ? kKeyEventExtendedKey : 0;
     const std::uint32_t flags = event.flags & ~kKeyEventKeyUp;
     if (event.scanCode != wantScan || flags != wantFlags)
-      token += "(scan " + std::to_string(event.scanCode) + " flags " +
-               std::to_string(flags) + ")";
+      token += Wrapped("(scan ", std::to_string(event.scanCode) + " flags " +
+                                      std::to_string(flags), ")");
     // NOTE: with a minimum key time the player waits for delivery after
     // an event's first injection, so the other 19 may go out later.
     const std::uint64_t spread = events[i + take - 1].atMs - event.atMs;
-    if (spread != 0) token += "(over " + std::to_string(spread) + " ms)";
-    if (take != kInjectionsOfOneEvent) token += "x" + std::to_string(take);
+    if (spread != 0) token += Wrapped("(over ", std::to_string(spread), " ms)");
+    if (take != kInjectionsOfOneEvent) token += Wrapped("x", std::to_string(take), "");
     AddToken(text, token);
     i += take;
   }
@@ -98,7 +107,7 @@ std::string Describe(const FakeInjector& injector, bool delays, std::uint64_t st
 
 std::string ReadableKey(std::uint8_t virtualKey) {
   if (const ChartKey* key = ChartKeyOf(virtualKey)) return std::string(key->name);
-  return "#" + std::to_string(virtualKey);
+  return Wrapped("#", std::to_string(virtualKey), "");
 }
 
 std::string MacroOf(std::string_view readable) {
@@ -123,15 +132,15 @@ std::string ReadableMacro(std::string_view slot) {
   for (std::size_t i = 0; i < slot.size(); ++i) {
     const char c = slot[i];
     if ((c == kDown || c == kUp) && i + 1 < slot.size()) {
-      AddToken(text, (c == kDown ? "+" : "-") +
-                         ReadableKey(static_cast<std::uint8_t>(slot[i + 1])));
+      AddToken(text, Wrapped(c == kDown ? "+" : "-",
+                             ReadableKey(static_cast<std::uint8_t>(slot[i + 1])), ""));
       ++i;
     } else if (c == '|' && slot.find('|', i + 1) != std::string_view::npos) {
       const std::size_t closer = slot.find('|', i + 1);
       AddToken(text, std::string(slot.substr(i, closer - i + 1)));
       i = closer;
     } else {
-      AddToken(text, "<" + std::to_string(static_cast<unsigned char>(c)) + ">");
+      AddToken(text, Wrapped("<", std::to_string(static_cast<unsigned char>(c)), ">"));
     }
   }
   return text;
@@ -141,8 +150,8 @@ std::string MacroKeys(std::string_view slot) {
   std::string text;
   for (std::size_t i = 0; i + 1 < slot.size(); ++i) {
     if (slot[i] != kDown && slot[i] != kUp) continue;
-    AddToken(text, (slot[i] == kDown ? "+" : "-") +
-                       ReadableKey(static_cast<std::uint8_t>(slot[i + 1])));
+    AddToken(text, Wrapped(slot[i] == kDown ? "+" : "-",
+                           ReadableKey(static_cast<std::uint8_t>(slot[i + 1])), ""));
     ++i;
   }
   return text;
