@@ -89,9 +89,9 @@ TEST(BadInput, BrokenElements) {
       {"field without closer", "\x01" "A|500", "+A -A", false},
       {"alternative opener without closer", "\x01" "A{500", "+A -A", false},
       {"closer only", "|", "", false},
-      {"two fields in a row", "|5||7|\x01" "A", "+A -A", false},
-      {"release of a key never pressed", "\x02" "A", "-A", false},
-      {"press twice, release once", "\x01" "A\x01" "A\x02" "A", "+A +A -A", false},
+      {"two fields in a row", MacroOf("|5| |7| +A"), "+A -A", false},
+      {"release of a key never pressed", MacroOf("-A"), "-A", false},
+      {"press twice, release once", MacroOf("+A +A -A"), "+A +A -A", false},
       {"zero bytes", std::string("\0\0\x01\0", 4), "+#0 -#0", false},
   };
   for (const Case& c : cases) {
@@ -133,7 +133,7 @@ TEST(BadInput, NumbersAndAdjustments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field + " adjusted by " + std::to_string(c.adjust));
     // A read of 2^20 ticks: a wait of 2^31 ticks takes 2048 reads.
-    const Played played = Play(c.field + "\x01" "A", c.adjust,
+    const Played played = Play(c.field + MacroOf("+A"), c.adjust,
                                c.pressAt > 100000 ? 1u << 20 : 1u);
     if (c.pressAt == kNoEvent) {
       EXPECT_TRUE(played.threw);
@@ -153,7 +153,7 @@ TEST(BadInput, NumbersAndAdjustments) {
 // per press.
 TEST(BadInput, MoreThan256PressesOfReleasedKeysPlayBack) {
   std::string slot;
-  for (int i = 0; i < 300; ++i) slot += "\x01" "A\x02" "A";
+  for (int i = 0; i < 300; ++i) slot += MacroOf("+A -A");
   const Played played = Play(slot, 0);
   EXPECT_FALSE(played.threw);
   EXPECT_FALSE(played.keysLeftDown);
