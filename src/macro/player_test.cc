@@ -151,11 +151,12 @@ TEST_F(PlayerTest, ErrorsEndThePlaybackWithNoKeyLeftDown) {
       {"mark at the end", "\x01" "A\x01", [](FakeRig&) {}, "+A -A"},
       {"wait beyond 2^31 ticks", MacroOf("+A |9999999999| -A"), [](FakeRig&) {},
        "+A -A"},
+      // The failed read takes its millisecond before the release.
       {"keyboard unreadable at the delay", MacroOf("+A |10| -A"),
        [](FakeRig& r) {
          r.fake.keyboard.readFails = [](std::uint64_t) { return true; };
        },
-       "+A -A"},
+       "+A |1| -A"},
       // The light's two calls, then 25 injections go out: S is pressed by
       // 5 of its 20 and let go all the same.
       {"injection fails", MacroOf("+A +S |10| -A"),
