@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "launcher/launcher.h"
-#include "platform/fake/fake_rig.h"
 #include "support/fail_each_call.h"
 #include "support/registry_fixture.h"
 
@@ -45,7 +45,7 @@ TEST(StartUpTest, StepsInOrder) {
                           [](const std::string& s) { return s.empty(); }));
   EXPECT_TRUE(std::all_of(state.KeyWasDown.begin(), state.KeyWasDown.end(),
                           [](std::int16_t latch) { return latch == 0; }));
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
   EXPECT_EQ(rig.fake.keyboard.boundTo, rig.fake.view.Handle());
 }
 
@@ -72,7 +72,7 @@ TEST(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
   rig.fake.keyStates.table[145] = 1;
   EXPECT_FALSE(rig.form.Form_Load());
   EXPECT_EQ(rig.fake.system.journal, std::vector<std::string>{"instance-lock"});
-  EXPECT_TRUE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_TRUE(rig.fake.keyStates.ScrollLockEntryOn());
 }
 
 TEST(StartUpTest, EveryFailingCallIsSkipped) {
@@ -110,7 +110,7 @@ TEST(StartUpTest, UnloadReleasesTheKeyboardAndLeavesTheLight) {
   rig.fake.keyStates.table[145] = 1;
   rig.form.Form_Unload();
   EXPECT_EQ(rig.fake.system.journal, std::vector<std::string>{"keyboard-release"});
-  EXPECT_TRUE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_TRUE(rig.fake.keyStates.ScrollLockEntryOn());
 }
 
 TEST(WindowEventsTest, SliderMovesTheTimingLabel) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/quote_argument.h"
+#include "platform/restore_keys.h"
 #include "support/registry_fixture.h"
 
 namespace brondel {
@@ -30,7 +32,7 @@ TEST(GetRegistryStringTest, ValueSizes) {
   for (const Case& c : cases) {
     FakePlatform fake;
     SetEmulatorLocationBytes(fake.registry, c.stored);
-    EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+    EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                                 kEmulatorKey, kEmulatorValue),
               c.result)
         << c.stored.size() << " bytes";
@@ -41,14 +43,14 @@ TEST(GetRegistryStringTest, ValueSizes) {
 
 TEST(GetRegistryStringTest, MissingKeyOrValue) {
   FakePlatform fake;
-  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),
             "");
   EXPECT_EQ(fake.system.journal, std::vector<std::string>{"reg-open"})
       << "no close after a failed open";
   fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey), "Other",
                          std::string("x", 2));
-  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),
             "");
   EXPECT_EQ(fake.registry.openKeys, 0);
@@ -59,7 +61,7 @@ TEST(GetRegistryStringTest, FailedCloseIsShownAndTheValueKept) {
   FakePlatform fake;
   PutEmulatorInRegistry(fake.registry, "vgs.exe");
   fake.registry.closeResult = kRegistryInvalidHandle;
-  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),
             "vgs.exe");
   ASSERT_EQ(fake.dialogs.shown.size(), 1u);
@@ -107,7 +109,7 @@ TEST(QuoteArgumentTest, WindowsRules) {
 class StartEmulatorTest : public ::testing::Test {
  protected:
   void Start(const std::string& path) {
-    StartEmulator(path, false, fake.windows, fake.programs, fake.dialogs);
+    StartEmulator(path, false, fake.windows, fake.programs, fake.dialogs, "Brondel");
   }
   FakePlatform fake;
 };
@@ -156,11 +158,13 @@ TEST_F(StartEmulatorTest, EveryStepFailingIsSkipped) {
 
   FakePlatform broken;
   broken.system.alwaysFail = {"find-window", "start x style=1", "dialog start x style=1 failed"};
-  EXPECT_NO_THROW(StartEmulator("x", false, broken.windows, broken.programs, broken.dialogs));
+  EXPECT_NO_THROW(StartEmulator("x", false, broken.windows, broken.programs, broken.dialogs,
+                                "Brondel"));
 }
 
 TEST_F(StartEmulatorTest, AProgramFileIsStartedByItself) {
-  StartEmulator("/games/a \"b\" vgs.exe", true, fake.windows, fake.programs, fake.dialogs);
+  StartEmulator("/games/a \"b\" vgs.exe", true, fake.windows, fake.programs, fake.dialogs,
+                "Brondel");
   EXPECT_EQ(fake.programs.startedFiles, std::vector<std::string>{"/games/a \"b\" vgs.exe"});
   EXPECT_TRUE(fake.programs.started.empty());
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_rig.h"
+#include "app/form_rig.h"
 #include "support/readable_keys.h"
 #include "support/registry_fixture.h"
 

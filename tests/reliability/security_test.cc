@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "app/form_rig.h"
 #include "launcher/launcher.h"
 #include "macro/macros_file.h"
-#include "platform/fake/fake_rig.h"
 #include "support/key_chart.h"
 
 namespace brondel::reliability {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/fake/fake_rig.h"
+#include "app/form_rig.h"
 
 namespace brondel {
 
