@@ -8,6 +8,8 @@
 #include "app/form_brondel.h"
 #include "app/form_rig.h"
 #include "macro/macros_file.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
 
 namespace brondel {
 namespace {
@@ -15,7 +17,6 @@ namespace {
 constexpr char kFolder[] = R"(C:\Users\player\AppData\Roaming\Brondel)";
 constexpr char kMacros[] = R"(C:\Users\player\AppData\Roaming\Brondel\macros.txt)";
 constexpr char kSettings[] = R"(C:\Users\player\AppData\Roaming\Brondel\settings.ini)";
-constexpr int kShift = 42, kF5 = 63, kA = 30, kRight = 205;
 
 using Files = std::map<std::string, std::string, std::less<>>;
 
@@ -38,11 +39,11 @@ struct Session {
   void RecordIntoF5() {
     const double t = static_cast<double>(rig.fake.clock.ElapsedMs());
     FakeKeyboard& keyboard = rig.fake.keyboard;
-    keyboard.Hold(kShift, t + 1, t + 30);
-    keyboard.Hold(kF5, t + 1, t + 40);
-    keyboard.Hold(kA, t + 100, t + 220);
-    keyboard.Hold(kRight, t + 150, t + 160);
-    keyboard.Hold(kF5, t + 300, t + 320);
+    keyboard.Hold(scan::Shift, t + 1, t + 30);
+    keyboard.Hold(scan::F5, t + 1, t + 40);
+    keyboard.Hold(scan::A, t + 100, t + 220);
+    keyboard.Hold(scan::Right, t + 150, t + 160);
+    keyboard.Hold(scan::F5, t + 300, t + 320);
     rig.RunUntil(static_cast<std::uint64_t>(t) + 400);
   }
   Files& FilesNow() { return rig.fake.userFiles.files; }
@@ -129,7 +130,7 @@ TEST(UserFilesTest, AnInterruptedWriteLeavesThePreviousFileWhole) {
 TEST(UserFilesTest, BadLinesAreReportedAndTheOthersLoad) {
   Session run(Files{{kMacros, "brondel-macros 1\nF1: +A |1x| -A\nF2: +S\n"}});
   EXPECT_TRUE(run.rig.Slot(112).empty());
-  EXPECT_EQ(run.rig.Slot(113), std::string("\x01S"));
+  EXPECT_TRUE(IsMacro(run.rig.Slot(113), "+S"));
   const std::string message = std::string(kMacros) +
                               ", line 2: bad delay \"|1x|\" (want |N|, N from 0 to "
                               "4294967295 ticks); the line is skipped.";
@@ -217,7 +218,7 @@ TEST(UserFilesTest, MacrosFileFromTheCommandLine) {
   const std::string mine = "/tmp/my macros.txt";
   Session run(Files{{mine, "brondel-macros 1\nF2: +D\n"}, {kSettings, "KeepMacros=0\n"}},
           StartOptions{std::nullopt, mine, false});
-  EXPECT_EQ(run.rig.Slot(113), std::string("\x01" "D"));
+  EXPECT_TRUE(IsMacro(run.rig.Slot(113), "+D"));
   run.RecordIntoF5();
   EXPECT_NE(run.FilesNow().at(mine).find("F5: +A"), std::string::npos);
   EXPECT_FALSE(run.FilesNow().contains(kMacros));
@@ -294,7 +295,7 @@ TEST(ContextMenuTest, ReloadAndOpen) {
 
   run.FilesNow()[kMacros] = "brondel-macros 1\nF3: +W |500| -W\nF4: +Q\n";
   run.rig.form.ContextMenu_Click(kMenuReloadMacros);
-  EXPECT_EQ(run.rig.Slot(114), std::string("\x01W|500|\x02W"));
+  EXPECT_TRUE(IsMacro(run.rig.Slot(114), "+W |500| -W"));
   ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
   EXPECT_EQ(run.rig.fake.dialogs.shown[0].text,
             std::string(kMacros) + ", line 3: unknown key \"Q\"; the line is skipped.");
@@ -302,7 +303,7 @@ TEST(ContextMenuTest, ReloadAndOpen) {
   // A reload of a broken file keeps the slots and the file aside.
   run.FilesNow()[kMacros] = "garbage";
   run.rig.form.ContextMenu_Click(kMenuReloadMacros);
-  EXPECT_EQ(run.rig.Slot(114), std::string("\x01W|500|\x02W"));
+  EXPECT_TRUE(IsMacro(run.rig.Slot(114), "+W |500| -W"));
   EXPECT_EQ(run.FilesNow().at(std::string(kMacros) + ".bad"), "garbage");
   EXPECT_EQ(run.rig.fake.dialogs.shown.size(), 2u) << "asked for: shown each time";
 }

@@ -8,6 +8,8 @@
 
 #include "app/form_rig.h"
 #include "launcher/launcher.h"
+#include "support/fail_each_call.h"
+#include "support/registry_fixture.h"
 
 namespace brondel {
 namespace {
@@ -17,16 +19,11 @@ bool Journaled(const FakeRig& rig, const std::string& call) {
   return std::find(journal.begin(), journal.end(), call) != journal.end();
 }
 
-void PutEmulatorInRegistry(FakeRig& rig) {
-  rig.fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                             "Location", std::string("C:\\VGS\\vgs.exe", 15));
-}
-
 TEST(StartUpTest, StepsInOrder) {
   FakeRig rig;
   rig.fake.keyStates.table[145] = 1;  // the light was on before
   rig.fake.files.folders[rig.fake.files.programFolder] = {};
-  PutEmulatorInRegistry(rig);
+  PutEmulatorInRegistry(rig.fake.registry);
   ASSERT_TRUE(rig.form.Form_Load());
   const std::vector<std::string> expected{
       "instance-lock", "keystate-get",       "keystate-set scroll=0",
@@ -43,7 +40,7 @@ TEST(StartUpTest, StepsInOrder) {
   EXPECT_EQ(state.DownMark, "\x01");
   EXPECT_EQ(state.UpMark, "\x02");
   EXPECT_EQ(state.WatchedKeys[15], 60);
-  EXPECT_EQ(state.EmulatorPath, "C:\\VGS\\vgs.exe");
+  EXPECT_EQ(state.EmulatorPath, kRegistryEmulatorPath);
   EXPECT_TRUE(std::all_of(state.Macros.begin(), state.Macros.end(),
                           [](const std::string& s) { return s.empty(); }));
   EXPECT_TRUE(std::all_of(state.KeyWasDown.begin(), state.KeyWasDown.end(),
@@ -55,7 +52,7 @@ TEST(StartUpTest, StepsInOrder) {
 TEST(StartUpTest, ProgramFolderWinsOverTheRegistry) {
   FakeRig rig;
   rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
-  PutEmulatorInRegistry(rig);
+  PutEmulatorInRegistry(rig.fake.registry);
   rig.form.Form_Load();
   EXPECT_EQ(rig.form.State().EmulatorPath, "C:\\Games\\Brondel\\vgs.exe");
   EXPECT_TRUE(rig.form.State().EmulatorPathIsFile);
@@ -64,9 +61,9 @@ TEST(StartUpTest, ProgramFolderWinsOverTheRegistry) {
 
 TEST(StartUpTest, UnreadableFolderFallsBackToTheRegistry) {
   FakeRig rig;  // the program's folder is not among the fake's folders
-  PutEmulatorInRegistry(rig);
+  PutEmulatorInRegistry(rig.fake.registry);
   rig.form.Form_Load();
-  EXPECT_EQ(rig.form.State().EmulatorPath, "C:\\VGS\\vgs.exe");
+  EXPECT_EQ(rig.form.State().EmulatorPath, kRegistryEmulatorPath);
 }
 
 TEST(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
@@ -80,28 +77,20 @@ TEST(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
 
 TEST(StartUpTest, EveryFailingCallIsSkipped) {
   // Count the calls of a start-up that goes well, then fail each in turn.
-  FakeRig reference;
-  reference.fake.files.folders[reference.fake.files.programFolder] = {};
-  PutEmulatorInRegistry(reference);
-  reference.form.Form_Load();
-  const int calls = reference.fake.system.calls;
-  ASSERT_GT(calls, 5);
-  for (int failing = 1; failing <= calls; ++failing) {
-    FakeRig rig;
+  const auto setup = [](FakeRig& rig) {
     rig.fake.files.folders[rig.fake.files.programFolder] = {};
-    PutEmulatorInRegistry(rig);
-    rig.fake.system.failAt = failing;
-    EXPECT_TRUE(rig.form.Form_Load()) << failing;
-    const std::string failed = rig.fake.system.journal[static_cast<std::size_t>(failing - 1)];
-    EXPECT_EQ(rig.form.State().CurrentKey, 113) << failed;
-    EXPECT_EQ(rig.form.State().WatchedKeys[37], 207) << failed;
-    EXPECT_TRUE(Journaled(rig, "keyboard-open")) << failed << ": the last step runs";
-    EXPECT_EQ(rig.fake.keyboard.open, failed != "keyboard-open") << failed;
+    PutEmulatorInRegistry(rig.fake.registry);
+  };
+  const auto action = [](FakeRig& rig) { EXPECT_TRUE(rig.form.Form_Load()); };
+  const auto check = [](FakeRig& rig, FakeRig&, const std::string& failed) {
+    EXPECT_EQ(rig.form.State().CurrentKey, 113);
+    EXPECT_EQ(rig.form.State().WatchedKeys[37], 207);
+    EXPECT_TRUE(Journaled(rig, "keyboard-open")) << "the last step runs";
+    EXPECT_EQ(rig.fake.keyboard.open, failed != "keyboard-open");
     const bool registryRead = failed != "reg-open" && failed != "reg-query";
-    EXPECT_EQ(rig.form.State().EmulatorPath,
-              registryRead ? "C:\\VGS\\vgs.exe" : "")
-        << failed;
-  }
+    EXPECT_EQ(rig.form.State().EmulatorPath, registryRead ? kRegistryEmulatorPath : "");
+  };
+  EXPECT_GT(FailEachCallInTurn("start-up", setup, action, check), 5);
 }
 
 TEST(StartUpTest, NoKeyboardIsShownOnceAndTheWindowStillOpens) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/form_rig.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
 
 namespace brondel {
 namespace {
-
-constexpr int kA = 30, kShift = 42, kF5 = 63, kF6 = 64;
 
 // A user's session on the simulated keyboard, and how long to run it.
 struct Session {
@@ -22,7 +22,7 @@ struct Session {
   int f5Playbacks;  // playbacks of F5's slot expected
 };
 
-// The injected keys as "down|up <key>", repeats folded, and the time of
+// The injected keys as "+A" and "-A", repeats folded, and the time of
 // each.
 struct Transitions {
   std::vector<std::string> keys;
@@ -35,8 +35,9 @@ Transitions Describe(const FakeInjector& injector) {
     const bool press = (key.flags & kKeyEventKeyUp) == 0;
     if (down[key.virtualKey] == press) continue;
     down[key.virtualKey] = press;
-    out.keys.push_back(std::string(press ? "down " : "up ") +
-                       static_cast<char>(key.virtualKey));
+    std::string token = press ? "+" : "-";
+    token += ReadableKey(key.virtualKey);
+    out.keys.push_back(token);
     out.atMs.push_back(key.atMs);
   }
   return out;
@@ -57,8 +58,8 @@ int PlaybackCount(const FakeInjector& injector) {
 
 // Shift+F5 from `atMs`: the recording starts about 60 ms later.
 void StartRecording(FakeKeyboard& keys, double atMs) {
-  keys.Hold(kShift, atMs, atMs + 120);
-  keys.Hold(kF5, atMs + 60, atMs + 100);
+  keys.Hold(scan::Shift, atMs, atMs + 120);
+  keys.Hold(scan::F5, atMs + 60, atMs + 100);
 }
 
 const Session kSessions[] = {
@@ -66,9 +67,9 @@ const Session kSessions[] = {
      [](FakeRig& rig) {
        FakeKeyboard& keys = rig.fake.keyboard;
        StartRecording(keys, 0);
-       keys.Hold(kA, 300, 400);        // the idle limit ends it at ~50 400
-       keys.Hold(kF5, 52'000, 52'080);  // plays
-       keys.Hold(kF5, 53'000, 53'080);  // plays again
+       keys.Hold(scan::A, 300, 400);        // the idle limit ends it at ~50 400
+       keys.Hold(scan::F5, 52'000, 52'080);  // plays
+       keys.Hold(scan::F5, 53'000, 53'080);  // plays again
      },
      54'000, 2},
     {"recording ended by the length limit, then F5",
@@ -78,36 +79,36 @@ const Session kSessions[] = {
        // Taps 4 ms apart: each transition writes a delay field and an
        // event, so the slot passes 10 000 characters within 6 s.
        for (int tap = 0; tap < 1500; ++tap)
-         keys.Hold(kA, 300 + tap * 4.0, 302 + tap * 4.0);
-       keys.Hold(kF5, 7'000, 7'080);
-       keys.Hold(kF5, 8'000, 8'080);
+         keys.Hold(scan::A, 300 + tap * 4.0, 302 + tap * 4.0);
+       keys.Hold(scan::F5, 7'000, 7'080);
+       keys.Hold(scan::F5, 8'000, 8'080);
      },
      9'000, 2},
     {"playback longer than the tap on F5, then F5",
      [](FakeRig& rig) {
-       rig.Slot(116) = "\x01" "A|600|\x02" "A";  // waits 300 ms
+       rig.Slot(116) = MacroOf("+A |600| -A");  // waits 300 ms
        FakeKeyboard& keys = rig.fake.keyboard;
-       keys.Hold(kF5, 100, 150);
-       keys.Hold(kF5, 1'000, 1'050);
+       keys.Hold(scan::F5, 100, 150);
+       keys.Hold(scan::F5, 1'000, 1'050);
      },
      2'000, 2},
     {"playback shorter than the tap on F5, then F5",
      [](FakeRig& rig) {
-       rig.Slot(116) = "\x01" "A\x02" "A";
+       rig.Slot(116) = MacroOf("+A -A");
        FakeKeyboard& keys = rig.fake.keyboard;
-       keys.Hold(kF5, 100, 400);
-       keys.Hold(kF5, 1'000, 1'300);
+       keys.Hold(scan::F5, 100, 400);
+       keys.Hold(scan::F5, 1'000, 1'300);
      },
      2'000, 2},
     {"recording ended by F6, whose playback outlasts its tap",
      [](FakeRig& rig) {
-       rig.Slot(117) = "\x01" "B|600|\x02" "B";
+       rig.Slot(117) = MacroOf("+B |600| -B");
        FakeKeyboard& keys = rig.fake.keyboard;
        StartRecording(keys, 0);
-       keys.Hold(kA, 300, 400);
-       keys.Hold(kF6, 800, 830);  // ends the recording and plays F6
-       keys.Hold(kF5, 2'000, 2'050);
-       keys.Hold(kF6, 3'000, 3'030);
+       keys.Hold(scan::A, 300, 400);
+       keys.Hold(scan::F6, 800, 830);  // ends the recording and plays F6
+       keys.Hold(scan::F5, 2'000, 2'050);
+       keys.Hold(scan::F6, 3'000, 3'030);
      },
      4'000, 1},
 };
@@ -160,16 +161,16 @@ TEST(TimerRestTest, RestsOnlyAfterATickThatSawEveryKeyUpAndNoLatch) {
     bool mayRest;
   };
   const Case cases[] = {
-      {"a recordable key seen down", [&] { input.KeyDown[kA] = -1; }, false},
-      {"left Shift seen down", [&] { input.KeyDown[kShift] = -1; }, false},
-      {"F5 seen down", [&] { input.KeyDown[kF5] = -1; }, false},
+      {"a recordable key seen down", [&] { input.KeyDown[scan::A] = -1; }, false},
+      {"left Shift seen down", [&] { input.KeyDown[scan::Shift] = -1; }, false},
+      {"F5 seen down", [&] { input.KeyDown[scan::F5] = -1; }, false},
       {"F1's latch set", [&] { state.KeyWasDown[112] = -1; }, false},
       {"F12's latch set", [&] { state.KeyWasDown[123] = -1; }, false},
       // The recorder's latches by scan code belong to a recording, which
       // has ended when the tick does.
-      {"a recorder latch", [&] { state.KeyWasDown[kA] = -1; }, true},
+      {"a recorder latch", [&] { state.KeyWasDown[scan::A] = -1; }, true},
       // Not a watched key: the dispatcher cannot see it.
-      {"right Shift's flag", [&] { input.KeyDown[54] = -1; }, true},
+      {"right Shift's flag", [&] { input.KeyDown[scan::RightShift] = -1; }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

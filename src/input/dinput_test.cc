@@ -10,6 +10,7 @@
 #include "input/scroll_lock.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/system_error.h"
+#include "support/key_chart.h"
 
 namespace brondel {
 namespace {
@@ -23,47 +24,48 @@ class DInputTest : public ::testing::Test {
 };
 
 TEST_F(DInputTest, AnyNonZeroByteCountsAsDown) {
-  fake.keyboard.Down(30, 0, 0x01);
-  fake.keyboard.Down(31, 0, 0x80);
-  fake.keyboard.Down(54, 0, 0xFF);  // right Shift: not watched
+  fake.keyboard.Down(scan::A, 0, 0x01);
+  fake.keyboard.Down(scan::S, 0, 0x80);
+  fake.keyboard.Down(scan::RightShift, 0, 0xFF);  // not watched
   input.ReadWatchedKeys(kWatchedKeyTable);
-  EXPECT_EQ(input.KeyDown[30], -1);
-  EXPECT_EQ(input.KeyDown[31], -1);
-  EXPECT_EQ(input.KeyDown[32], 0);
-  EXPECT_EQ(input.KeyDown[54], 0) << "unwatched flags never change";
+  EXPECT_EQ(input.KeyDown[scan::A], -1);
+  EXPECT_EQ(input.KeyDown[scan::S], -1);
+  EXPECT_EQ(input.KeyDown[scan::D], 0);
+  EXPECT_EQ(input.KeyDown[scan::RightShift], 0) << "unwatched flags never change";
   EXPECT_EQ(fake.keyboard.boundTo, 0x77u);
 }
 
 TEST_F(DInputTest, IsKeyDownReadsAfreshAndLeavesTheFlags) {
-  fake.keyboard.Down(54, 0);
-  EXPECT_EQ(input.IsKeyDown(54), -1);
-  EXPECT_EQ(input.KeyDown[54], 0);
-  EXPECT_EQ(input.IsKeyDown(30), 0);
+  fake.keyboard.Down(scan::RightShift, 0);
+  EXPECT_EQ(input.IsKeyDown(scan::RightShift), -1);
+  EXPECT_EQ(input.KeyDown[scan::RightShift], 0);
+  EXPECT_EQ(input.IsKeyDown(scan::A), 0);
   EXPECT_THROW(input.IsKeyDown(256), std::out_of_range);
   EXPECT_THROW(input.IsKeyDown(-1), std::out_of_range);
   EXPECT_EQ(fake.keyboard.reads, 4u) << "one read per call, even a bad one";
 }
 
 TEST_F(DInputTest, OutOfRangeCodeStopsTheWalkWhereItIs) {
-  fake.keyboard.Down(30, 0);
-  fake.keyboard.Down(31, 0);
-  fake.keyboard.Down(2, 0);
-  fake.keyboard.Down(3, 0);
-  const std::vector<std::int16_t> list{30, 31, 32, 17, 36, 212, 2, 3};
+  fake.keyboard.Down(scan::A, 0);
+  fake.keyboard.Down(scan::S, 0);
+  fake.keyboard.Down(scan::One, 0);
+  fake.keyboard.Down(scan::Two, 0);
+  const std::vector<std::int16_t> list{scan::A, scan::S, scan::D, scan::W, scan::J,
+                                        212, scan::One, scan::Two};
   EXPECT_THROW(input.ReadWatchedKeys(list), std::out_of_range);
-  EXPECT_EQ(input.KeyDown[30], -1);
-  EXPECT_EQ(input.KeyDown[31], -1);
-  EXPECT_EQ(input.KeyDown[2], 0) << "elements after the bad one keep their flags";
-  EXPECT_EQ(input.KeyDown[3], 0);
+  EXPECT_EQ(input.KeyDown[scan::A], -1);
+  EXPECT_EQ(input.KeyDown[scan::S], -1);
+  EXPECT_EQ(input.KeyDown[scan::One], 0) << "elements after the bad one keep their flags";
+  EXPECT_EQ(input.KeyDown[scan::Two], 0);
 }
 
 TEST_F(DInputTest, FailedReadChangesNoFlag) {
-  fake.keyboard.Down(30, 0);
+  fake.keyboard.Down(scan::A, 0);
   input.ReadWatchedKeys(kWatchedKeyTable);
-  fake.keyboard.Up(30, 0);
+  fake.keyboard.Up(scan::A, 0);
   fake.keyboard.readFails = [](std::uint64_t) { return true; };
   EXPECT_THROW(input.ReadWatchedKeys(kWatchedKeyTable), SystemError);
-  EXPECT_EQ(input.KeyDown[30], -1);
+  EXPECT_EQ(input.KeyDown[scan::A], -1);
 }
 
 TEST(DInputOpenTest, FailedOpenIsShownOnceAndEveryReadFails) {
@@ -75,7 +77,7 @@ TEST(DInputOpenTest, FailedOpenIsShownOnceAndEveryReadFails) {
   EXPECT_EQ(fake.dialogs.shown[0],
             (ShownMessage{"No keyboard device is attached.", 0, "Brondel"}));
   EXPECT_THROW(input.ReadWatchedKeys(kWatchedKeyTable), SystemError);
-  EXPECT_THROW(input.IsKeyDown(54), SystemError);
+  EXPECT_THROW(input.IsKeyDown(scan::RightShift), SystemError);
   input.ReleaseKeyboard();  // nothing to release, nothing reported
   EXPECT_EQ(fake.dialogs.shown.size(), 1u);
   EXPECT_EQ(std::count(fake.system.journal.begin(), fake.system.journal.end(),

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "support/key_chart.h"
+
 namespace brondel {
 namespace {
 
@@ -55,6 +57,20 @@ TEST(KeyTablesTest, TriggerAndWatchedScanCodes) {
   EXPECT_EQ(WatchedScanCodeOf(38), 200);
   EXPECT_EQ(WatchedScanCodeOf(13), 28);
   EXPECT_EQ(WatchedScanCodeOf(90), 0) << "Z is not watched";
+}
+
+// The tests name keys by the key charts (support/key_chart.h); the program's
+// table must hold the same keys with the same codes.
+TEST(KeyTablesTest, TheTestsKeyChartIsTheWatchedTable) {
+  std::set<int> chartScans;
+  for (const ChartKey& key : WatchedChartKeys()) {
+    chartScans.insert(key.scan);
+    EXPECT_EQ(ScanToVirtualKey(static_cast<std::int16_t>(key.scan)), key.virtualKey)
+        << key.name;
+    EXPECT_EQ(WatchedScanCodeOf(key.virtualKey), key.scan) << key.name;
+  }
+  const std::set<int> watched(kWatchedKeyTable.begin(), kWatchedKeyTable.end());
+  EXPECT_EQ(chartScans, watched);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/quote_argument.h"
 #include "platform/restore_keys.h"
+#include "support/registry_fixture.h"
 
 namespace brondel {
 namespace {
@@ -30,8 +31,7 @@ TEST(GetRegistryStringTest, ValueSizes) {
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                           "Location", c.stored);
+    SetEmulatorLocationBytes(fake.registry, c.stored);
     EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                                 kEmulatorKey, kEmulatorValue),
               c.result)
@@ -59,8 +59,7 @@ TEST(GetRegistryStringTest, MissingKeyOrValue) {
 
 TEST(GetRegistryStringTest, FailedCloseIsShownAndTheValueKept) {
   FakePlatform fake;
-  fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                         "Location", std::string("vgs.exe", 8));
+  PutEmulatorInRegistry(fake.registry, "vgs.exe");
   fake.registry.closeResult = kRegistryInvalidHandle;
   EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),

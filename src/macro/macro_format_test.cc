@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/readable_keys.h"
+
 namespace brondel {
 namespace {
 
@@ -28,7 +30,7 @@ TEST(MacroFormatTest, WritesDelayFieldsAndEvents) {
   AppendEvent(text, kUpMarkCode, 65);
   AppendDelayField(text, 0);
   AppendDelayField(text, 4294967295u);
-  EXPECT_EQ(text, std::string("\x01" "A|120|\x02" "A|0||4294967295|"));
+  EXPECT_TRUE(IsMacro(text, "+A |120| -A |0| |4294967295|"));
 }
 
 TEST(MacroFormatTest, DelayNumbers) {

@@ -11,15 +11,11 @@
 #include "app/form_rig.h"
 #include "input/key_tables.h"
 #include "macro/macro_format.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
 
 namespace brondel {
 namespace {
-
-std::string Codes(std::initializer_list<int> codes) {
-  std::string text;
-  for (int code : codes) text.push_back(static_cast<char>(code));
-  return text;
-}
 
 // The file with one slot set.
 std::string FileWith(int slotIndex, const std::string& macro) {
@@ -36,8 +32,7 @@ void ExpectRoundTrip(int slotIndex, const std::string& macro, const std::string&
 }
 
 TEST(MacrosFileTest, TheReadableLine) {
-  const std::string macro = Codes({1, 65, '|', '1', '2', '0', '|', 2, 65, 1, 39, '|',
-                                   '0', '|', 1, 38});
+  const std::string macro = MacroOf("+A |120| -A +Right |0| +Up");
   EXPECT_EQ(FormatMacroLine(4, macro), "F5: +A |120| -A +Right |0| +Up");
   EXPECT_EQ(FormatMacroLine(11, ""), "F12:");
   const ParsedMacrosFile parsed =
@@ -48,9 +43,9 @@ TEST(MacrosFileTest, TheReadableLine) {
 TEST(MacrosFileTest, EveryRecordableKeyByNameAndBack) {
   int named = 0;
   std::string all;
-  for (const std::int16_t scan : kWatchedKeyTable) {
-    if (IsFunctionKeyScan(scan) || scan == kScanLeftShift) continue;
-    const auto key = static_cast<std::uint8_t>(ScanToVirtualKey(scan));
+  for (const std::int16_t watched : kWatchedKeyTable) {
+    if (IsFunctionKeyScan(watched) || watched == kScanLeftShift) continue;
+    const auto key = static_cast<std::uint8_t>(ScanToVirtualKey(watched));
     const std::string_view name = KeyName(key);
     ASSERT_FALSE(name.empty()) << "key code " << int{key};
     EXPECT_EQ(KeyByName(name), key);
@@ -115,21 +110,20 @@ TEST(MacrosFileTest, TheFuzzCorpusSlotsRoundTrip) {
 TEST(MacrosFileTest, WhatTheRecorderLeavesRoundTrips) {
   // A release of a key held since the last recording, delays of 10 digits,
   // a full slot: the edges of what a recording can hold.
-  ExpectRoundTrip(0, Codes({2, 65, '|', '5', '|', 1, 83}), "a left-over release");
-  ExpectRoundTrip(1, Codes({1, 13, '|', '4', '2', '9', '4', '9', '6', '7', '2', '9', '5',
-                            '|', 2, 13}),
-                  "the longest delay");
+  ExpectRoundTrip(0, MacroOf("-A |5| +S"), "a left-over release");
+  ExpectRoundTrip(1, MacroOf("+Enter |4294967295| -Enter"), "the longest delay");
 
   // The recorder itself, stopped by the length limit.
   FakeRig rig;
   rig.Load();
   rig.form.State().CurrentKey = 116;
   FakeKeyboard& keyboard = rig.fake.keyboard;
-  keyboard.Hold(kScanLeftShift, 0, 30);
-  keyboard.Hold(63, 0, 40);
+  keyboard.Hold(scan::Shift, 0, 30);
+  keyboard.Hold(scan::F5, 0, 40);
   for (int i = 0; i < 4000; ++i) {
     // Five keys together, with the same pass, a long delay between.
-    for (const int scan : {30, 31, 32, 17, 200}) keyboard.Hold(scan, 100 + i * 20, 110 + i * 20);
+    for (const int key : {scan::A, scan::S, scan::D, scan::W, scan::Up})
+      keyboard.Hold(key, 100 + i * 20, 110 + i * 20);
   }
   rig.form.RecordKeys();
   const std::string& slot = rig.Slot(116);
@@ -189,8 +183,8 @@ TEST(MacrosFileTest, BadLinesAreSkippedWithTheirReason) {
     ASSERT_EQ(parsed.problems.size(), 1u) << c.line;
     EXPECT_EQ(parsed.problems[0].line, 3) << c.line;
     EXPECT_EQ(parsed.problems[0].reason, c.reason) << c.line;
-    EXPECT_EQ(parsed.macros[4], Codes({1, 65})) << c.line << ": the others load";
-    EXPECT_EQ(parsed.macros[5], Codes({1, 83})) << c.line;
+    EXPECT_TRUE(IsMacro(parsed.macros[4], "+A")) << c.line << ": the others load";
+    EXPECT_TRUE(IsMacro(parsed.macros[5], "+S")) << c.line;
     EXPECT_TRUE(parsed.macros[0].empty()) << c.line;
   }
 }
@@ -203,9 +197,9 @@ TEST(MacrosFileTest, WhatAPersonMayWriteLoads) {
       "F7: +pagedown -PAGEDOWN");
   ASSERT_TRUE(parsed.recognised);
   EXPECT_TRUE(parsed.problems.empty());
-  EXPECT_EQ(parsed.macros[1], Codes({1, 65, '|', '7', '|', 2, 65}));
+  EXPECT_TRUE(IsMacro(parsed.macros[1], "+A |7| -A"));
   EXPECT_TRUE(parsed.given[3]);
-  EXPECT_EQ(parsed.macros[6], Codes({1, 34, 2, 34}));
+  EXPECT_TRUE(IsMacro(parsed.macros[6], "+PageDown -PageDown"));
 }
 
 TEST(MacrosFileTest, ATextWithoutTheVersionLineIsNotAMacrosFile) {

@@ -19,24 +19,11 @@
 #include "input/scroll_lock.h"
 #include "macro/macro_format.h"
 #include "platform/system_error.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
 
 namespace brondel {
 namespace {
-
-constexpr std::uint32_t kUp = kKeyEventKeyUp;
-constexpr std::uint32_t kExt = kKeyEventExtendedKey;
-
-// One event as the player sends it: the same injection 20 times, at `atMs`.
-std::vector<InjectedKey> Twenty(std::uint8_t vk, std::uint8_t scan,
-                                std::uint32_t flags, std::uint64_t atMs) {
-  return std::vector<InjectedKey>(20, InjectedKey{vk, scan, flags, atMs});
-}
-
-std::vector<InjectedKey> Join(std::initializer_list<std::vector<InjectedKey>> parts) {
-  std::vector<InjectedKey> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 class PlayerTest : public ::testing::Test {
  protected:
@@ -52,69 +39,69 @@ class PlayerTest : public ::testing::Test {
     rig.fake.view.slider = adjust;
     rig.form.PlayKeys(116);
   }
-  const std::vector<InjectedKey>& Sent() { return rig.fake.injector.events; }
+  std::string Injected() { return Sent(rig.fake.injector); }
 
   FakeRig rig;
 };
 
 TEST_F(PlayerTest, PressWaitRelease) {
-  Play("\x01" "A|500|\x02" "A", 300);
-  EXPECT_EQ(Sent(), Join({Twenty(65, 30, 0, 0), Twenty(65, 30, kUp, 200)}));
+  Play(MacroOf("+A |500| -A"), 300);
+  EXPECT_EQ(Injected(), "+A |200| -A");
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
 }
 
 TEST_F(PlayerTest, EachKeyGoesWithItsOwnScanCode) {
-  // Key code, its scan code and whether it is an E0 key.
+  // The key character after the mark, and the key as sent: each named key
+  // with its chart scan code (an E0 key as its low 7 bits and the extended
+  // flag), any other with none.
   struct Case {
     char key;
-    std::uint8_t scan;
-    std::uint32_t extended;
+    const char* sent;
   };
   const Case cases[] = {
-      {'&', 72, kExt},   // Up (200)
-      {'$', 71, kExt},   // Home (199)
-      {'.', 83, kExt},   // Delete (211)
-      {'\r', 28, 0},     // Enter
-      {'1', 2, 0},       // the 1 key
-      {'W', 17, 0},
-      {'Z', 0, 0},       // not a watched key: no scan code
-      {'|', 0, 0},       // whatever follows a mark is a key code
+      {'&', "+Up -Up"},                // 200: 72, extended
+      {'$', "+Home -Home"},            // 199: 71, extended
+      {'.', "+Delete -Delete"},        // 211: 83, extended
+      {'\r', "+Enter -Enter"},         // 28
+      {'1', "+1 -1"},                  // 2
+      {'W', "+W -W"},                  // 17
+      {'Z', "+#90 -#90"},              // not a watched key: no scan code
+      {'|', "+#124 -#124"},            // whatever follows a mark is a key code
   };
   for (const Case& c : cases) {
     rig.fake.injector.events.clear();
     Play(std::string("\x01") + c.key + "\x02" + c.key);
-    const auto vk = static_cast<std::uint8_t>(c.key);
-    EXPECT_EQ(Sent(), Join({Twenty(vk, c.scan, c.extended, 0),
-                            Twenty(vk, c.scan, kUp | c.extended, 0)}))
-        << int(vk);
+    EXPECT_EQ(Injected(), c.sent) << int(c.key);
   }
 }
 
 TEST_F(PlayerTest, DelaysAgainstTheAdjustment) {
+  // The delay fields as bytes, for the odd ones; the press of A after them
+  // and its release at the end.
   struct Case {
-    std::string macro;
+    std::string field;
     std::int16_t adjust;
     std::uint32_t base;  // the tick counter at the start
-    std::uint64_t pressAt;
+    const char* sent;
   };
   const Case cases[] = {
-      {"|500|\x01" "A", 300, 0, 200},
-      {"|300|\x01" "A", 300, 0, 0},    // not larger than the adjustment
-      {"|100|\x01" "A", 300, 0, 0},
-      {"|0|\x01" "A", 0, 0, 0},
-      {"{250|\x01" "A", 0, 0, 250},    // "{" opens a field like "|"
-      {"{25{0|\x01" "A", 0, 0, 25},    // ...and only "|" closes it
-      {"|1002.5|\x01" "A", 0, 0, 1002},  // the target tick rounds half to even
-      {"|1003.5|\x01" "A", 0, 0, 1004},
-      {"|1002.5|\x01" "A", 0, 1, 1003},  // 1003.5 from an odd start
-      {"|0000000007|\x01" "A", 0, 0, 7},   // the 10 characters read
-      {"|00000000007|\x01" "A", 0, 0, 0},  // an 11th is not
-      {"|40x|\x01" "A", 0, 0, 40},     // the number ends where digits end
-      {"||\x01" "A", 0, 0, 0},         // no digits: 0
-      {"|500|\x01" "A", 5000, 0, 0},
+      {"|500|", 300, 0, "|200| +A -A"},
+      {"|300|", 300, 0, "+A -A"},    // not larger than the adjustment
+      {"|100|", 300, 0, "+A -A"},
+      {"|0|", 0, 0, "+A -A"},
+      {"{250|", 0, 0, "|250| +A -A"},    // "{" opens a field like "|"
+      {"{25{0|", 0, 0, "|25| +A -A"},    // ...and only "|" closes it
+      {"|1002.5|", 0, 0, "|1002| +A -A"},  // the target tick rounds half to even
+      {"|1003.5|", 0, 0, "|1004| +A -A"},
+      {"|1002.5|", 0, 1, "|1003| +A -A"},  // 1003.5 from an odd start
+      {"|0000000007|", 0, 0, "|7| +A -A"},   // the 10 characters read
+      {"|00000000007|", 0, 0, "+A -A"},  // an 11th is not
+      {"|40x|", 0, 0, "|40| +A -A"},     // the number ends where digits end
+      {"||", 0, 0, "+A -A"},         // no digits: 0
+      {"|500|", 5000, 0, "+A -A"},
       // Across the passage of the counter to negative values and past 2^32.
-      {"|500|\x01" "A", 0, 0x7FFFFF00u, 500},
-      {"|500|\x01" "A", 0, 0xFFFFFF00u, 500},
+      {"|500|", 0, 0x7FFFFF00u, "|500| +A -A"},
+      {"|500|", 0, 0xFFFFFF00u, "|500| +A -A"},
   };
   for (const Case& c : cases) {
     FakeRig local;
@@ -122,38 +109,34 @@ TEST_F(PlayerTest, DelaysAgainstTheAdjustment) {
     local.form.State().MinKeyTime = 0;
     local.fake.keyboard.readCostMicros = 10;
     local.fake.clock.base = c.base;
-    local.Slot(117) = c.macro;
+    local.Slot(117) = c.field + MacroOf("+A");
     local.fake.view.slider = c.adjust;
     local.form.PlayKeys(117);
-    ASSERT_EQ(local.fake.injector.events.size(), 40u) << c.macro;
-    EXPECT_EQ(local.fake.injector.events.front().atMs, c.pressAt) << c.macro;
-    EXPECT_EQ(local.fake.injector.KeysDown().size(), 0u) << c.macro;
+    EXPECT_EQ(Sent(local.fake.injector), c.sent) << c.field;
+    EXPECT_EQ(local.fake.injector.KeysDown().size(), 0u) << c.field;
   }
 }
 
 TEST_F(PlayerTest, RightShiftIsLookedAtOnceEvenWithoutAWait) {
-  Play("|100|\x01" "A\x02" "A", 300);
+  Play(MacroOf("|100| +A -A"), 300);
   EXPECT_EQ(rig.fake.keyboard.reads, 1u);
 }
 
 TEST_F(PlayerTest, RightShiftAtADelayEndsAndReleasesWhatWasPressed) {
-  rig.fake.keyboard.Hold(54, 100, 2000);
-  Play("\x01" "A\x01" "&|900|\x02" "A\x02" "&|50|\x01" "S", 0);
-  EXPECT_EQ(Sent(), Join({Twenty(65, 30, 0, 0), Twenty(38, 72, kExt, 0),
-                          Twenty(65, 30, kUp, 100),
-                          Twenty(38, 72, kUp | kExt, 100)}));
+  rig.fake.keyboard.Hold(scan::RightShift, 100, 2000);
+  Play(MacroOf("+A +Up |900| -A -Up |50| +S"), 0);
+  EXPECT_EQ(Injected(), "+A +Up |100| -A -Up");
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
 }
 
 TEST_F(PlayerTest, MacroEndingOnAPressReleasesIt) {
-  Play("\x01" "A|20|\x01" "S\x02" "A");
-  EXPECT_EQ(Sent(), Join({Twenty(65, 30, 0, 0), Twenty(83, 31, 0, 0),
-                          Twenty(65, 30, kUp, 0), Twenty(83, 31, kUp, 0)}));
+  Play(MacroOf("+A |20| +S -A"));
+  EXPECT_EQ(Injected(), "+A +S -A -S");
 }
 
 TEST_F(PlayerTest, FieldThatNothingClosesEndsThePlayback) {
   Play("\x01" "A|10\x02" "A");
-  EXPECT_EQ(Sent(), Join({Twenty(65, 30, 0, 0), Twenty(65, 30, kUp, 0)}))
+  EXPECT_EQ(Injected(), "+A -A")
       << "the press once, then its release; the macro does not start over";
 }
 
@@ -162,20 +145,23 @@ TEST_F(PlayerTest, ErrorsEndThePlaybackWithNoKeyLeftDown) {
     const char* name;
     std::string macro;
     std::function<void(FakeRig&)> arrange;
-    std::size_t pressesSent;
+    const char* sent;
   };
   const Case cases[] = {
-      {"mark at the end", "\x01" "A\x01", [](FakeRig&) {}, 20},
-      {"wait beyond 2^31 ticks", "\x01" "A|9999999999|\x02" "A",
-       [](FakeRig&) {}, 20},
-      {"keyboard unreadable at the delay", "\x01" "A|10|\x02" "A",
+      {"mark at the end", "\x01" "A\x01", [](FakeRig&) {}, "+A -A"},
+      {"wait beyond 2^31 ticks", MacroOf("+A |9999999999| -A"), [](FakeRig&) {},
+       "+A -A"},
+      // The failed read takes its millisecond before the release.
+      {"keyboard unreadable at the delay", MacroOf("+A |10| -A"),
        [](FakeRig& r) {
          r.fake.keyboard.readFails = [](std::uint64_t) { return true; };
        },
-       20},
-      {"injection fails", "\x01" "A\x01" "S|10|\x02" "A",
+       "+A |1| -A"},
+      // The light's two calls, then 25 injections go out: S is pressed by
+      // 5 of its 20 and let go all the same.
+      {"injection fails", MacroOf("+A +S |10| -A"),
        [](FakeRig& r) { r.fake.system.failAt = r.fake.system.calls + 3 + 25; },
-       25},
+       "+A +Sx5 -A -S"},
   };
   for (const Case& c : cases) {
     FakeRig local;
@@ -184,10 +170,7 @@ TEST_F(PlayerTest, ErrorsEndThePlaybackWithNoKeyLeftDown) {
     local.Slot(116) = c.macro;
     c.arrange(local);
     EXPECT_ANY_THROW(local.form.PlayKeys(116)) << c.name;
-    std::size_t presses = 0;
-    for (const InjectedKey& key : local.fake.injector.events)
-      if ((key.flags & kUp) == 0) ++presses;
-    EXPECT_EQ(presses, c.pressesSent) << c.name;
+    EXPECT_EQ(Sent(local.fake.injector), c.sent) << c.name;
     EXPECT_TRUE(local.fake.injector.KeysDown().empty()) << c.name;
     EXPECT_FALSE(local.fake.keyStates.ScrollLockEntryOn()) << c.name;
   }
@@ -196,35 +179,22 @@ TEST_F(PlayerTest, ErrorsEndThePlaybackWithNoKeyLeftDown) {
 TEST_F(PlayerTest, EmptySlotAndBadTriggerOnlySwitchTheLightOff) {
   rig.fake.keyStates.table[145] = 1;
   Play("");
-  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Injected(), "");
   EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
 
   rig.fake.keyStates.table[145] = 1;
   EXPECT_THROW(rig.form.PlayKeys(124), std::out_of_range);
   EXPECT_THROW(rig.form.PlayKeys(111), std::out_of_range);
-  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Injected(), "");
   EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
 }
 
 TEST_F(PlayerTest, StrayCharactersAreSkippedOneByOne) {
   Play("7x\x01" "A9q\x02" "A}");
-  EXPECT_EQ(Sent(), Join({Twenty(65, 30, 0, 0), Twenty(65, 30, kUp, 0)}));
+  EXPECT_EQ(Injected(), "+A -A");
 }
 
 // --- the minimum key time ---
-
-// The sent events as "+A@0 -A@40": each group of 20 injections as its key
-// character, press or release, and the tick of its first injection.
-std::string Timeline(const std::vector<InjectedKey>& sent) {
-  std::string text;
-  for (std::size_t i = 0; i < sent.size(); i += kInjectionsPerEvent) {
-    if (!text.empty()) text += ' ';
-    text += (sent[i].flags & kUp) != 0 ? '-' : '+';
-    text += static_cast<char>(sent[i].virtualKey);
-    text += '@' + std::to_string(sent[i].atMs);
-  }
-  return text;
-}
 
 // A playback on a fresh rig: the slot of F5 with the timing slider at
 // `adjust` and the tick counter starting at `base`.
@@ -236,13 +206,13 @@ std::string PlayTimeline(const std::string& macro, std::int16_t adjust,
   rig.fake.keyboard.readCostMicros = 10;
   rig.fake.clock.base = base;
   if (rightShiftAt >= 0)
-    rig.fake.keyboard.Hold(kScanRightShift, rightShiftAt, rightShiftAt + 5000);
+    rig.fake.keyboard.Hold(scan::RightShift, rightShiftAt, rightShiftAt + 5000);
   rig.form.State().MinKeyTime = minKeyTime;
   rig.Slot(116) = macro;
   rig.fake.view.slider = adjust;
   rig.form.PlayKeys(116);
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << macro;
-  return Timeline(rig.fake.injector.events);
+  return Sent(rig.fake.injector);
 }
 
 using MinKeyTimeTest = PlayerTest;
@@ -258,38 +228,38 @@ TEST_F(MinKeyTimeTest, Timelines) {
   };
   const Case cases[] = {
       {"a tap shortened to nothing is held the minimum time",
-       "\x01" "A|120|\x02" "A", 300, 40, 0, "+A@0 -A@40"},
+       MacroOf("+A |120| -A"), 300, 40, 0, "+A |40| -A"},
       {"...and not at 0, where it is as recorded",
-       "\x01" "A|120|\x02" "A", 300, 0, 0, "+A@0 -A@0"},
-      {"a long hold needs no bound", "\x01" "A|500|\x02" "A", 300, 40, 0,
-       "+A@0 -A@200"},
+       MacroOf("+A |120| -A"), 300, 0, 0, "+A -A"},
+      {"a long hold needs no bound", MacroOf("+A |500| -A"), 300, 40, 0,
+       "+A |200| -A"},
       {"one key tapped twice with no gap: up the minimum time too",
-       "\x01" "A|50|\x02" "A|0|\x01" "A|50|\x02" "A", 300, 40, 0,
-       "+A@0 -A@40 +A@80 -A@120"},
+       MacroOf("+A |50| -A |0| +A |50| -A"), 300, 40, 0,
+       "+A |40| -A |40| +A |40| -A"},
       {"only the press waits when the hold was long enough",
-       "\x01" "A|360|\x02" "A|310|\x01" "A|360|\x02" "A", 300, 40, 0,
-       "+A@0 -A@60 +A@100 -A@160"},
+       MacroOf("+A |360| -A |310| +A |360| -A"), 300, 40, 0,
+       "+A |60| -A |40| +A |60| -A"},
       {"a chord released together: the gap between keys does not grow",
-       "\x01" "A|0|\x01" "S|0|\x02" "A|0|\x02" "S", 300, 40, 0,
-       "+A@0 +S@0 -A@40 -S@40"},
+       MacroOf("+A |0| +S |0| -A |0| -S"), 300, 40, 0,
+       "+A +S |40| -A -S"},
       {"each key counts from its own press",
-       "\x01" "A|320|\x01" "S|0|\x02" "A|0|\x02" "S", 300, 40, 0,
-       "+A@0 +S@20 -A@40 -S@60"},
+       MacroOf("+A |320| +S |0| -A |0| -S"), 300, 40, 0,
+       "+A |20| +S |20| -A |20| -S"},
       {"a bound moves everything after it; the next delay counts from there",
-       "\x01" "A|310|\x02" "A|350|\x01" "S|300|\x02" "S", 300, 40, 0,
-       "+A@0 -A@40 +S@90 -S@130"},
+       MacroOf("+A |310| -A |350| +S |300| -S"), 300, 40, 0,
+       "+A |40| -A |50| +S |40| -S"},
       {"events of other keys pass while one key waits for nothing",
-       "\x01" "A\x01" "S|330|\x02" "S|330|\x02" "A", 300, 40, 0,
-       "+A@0 +S@0 -S@40 -A@70"},
+       MacroOf("+A +S |330| -S |330| -A"), 300, 40, 0,
+       "+A +S |40| -S |30| -A"},
       {"the releases at a macro's end keep the minimum too",
-       "\x01" "A|10|\x01" "S", 0, 40, 0, "+A@0 +S@10 -A@40 -S@50"},
-      {"the longest setting", "\x01" "A\x02" "A", 300, 1000, 0,
-       "+A@0 -A@1000"},
+       MacroOf("+A |10| +S"), 0, 40, 0, "+A |10| +S |30| -A |10| -S"},
+      {"the longest setting", MacroOf("+A -A"), 300, 1000, 0,
+       "+A |1000| -A"},
       {"across the passage of the counter past 2^32",
-       "\x01" "A|0|\x02" "A|0|\x01" "A", 0, 40, 0xFFFFFFE0u,
-       "+A@0 -A@40 +A@80 -A@120"},
-      {"and past 2^31", "\x01" "A\x02" "A", 0, 40, 0x7FFFFFF0u,
-       "+A@0 -A@40"},
+       MacroOf("+A |0| -A |0| +A"), 0, 40, 0xFFFFFFE0u,
+       "+A |40| -A |40| +A |40| -A"},
+      {"and past 2^31", MacroOf("+A -A"), 0, 40, 0x7FFFFFF0u,
+       "+A |40| -A"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlayTimeline(c.macro, c.adjust, c.minKeyTime, c.base), c.expected)
@@ -305,12 +275,12 @@ TEST_F(MinKeyTimeTest, RightShiftDuringABoundWaitReleasesAtOnce) {
   };
   const Case cases[] = {
       {"waiting to release A: nothing more is sent but the releases",
-       "\x01" "A\x01" "S\x02" "A\x01" "D\x02" "S", 20,
-       "+A@0 +S@0 -A@20 -S@20"},
-      {"waiting to press A again", "\x01" "A|340|\x02" "A\x01" "A\x02" "A", 60,
-       "+A@0 -A@40"},
-      {"waiting in the releases at the macro's end", "\x01" "A\x01" "S", 20,
-       "+A@0 +S@0 -A@20 -S@20"},
+       MacroOf("+A +S -A +D -S"), 20,
+       "+A +S |20| -A -S"},
+      {"waiting to press A again", MacroOf("+A |340| -A +A -A"), 60,
+       "+A |40| -A"},
+      {"waiting in the releases at the macro's end", MacroOf("+A +S"), 20,
+       "+A +S |20| -A -S"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlayTimeline(c.macro, 300, 40, 0, c.rightShiftAt), c.expected)
@@ -322,17 +292,18 @@ TEST_F(MinKeyTimeTest, CountsFromWhenTheSystemTookTheEvent) {
   // still comes 40 ms after the server took the press.
   rig.form.State().MinKeyTime = 40;
   rig.fake.injector.deliveryMicros = 5000;
-  Play("\x01" "A\x02" "A|300|\x01" "A");
-  EXPECT_EQ(Timeline(Sent()), "+A@0 -A@45 +A@90 -A@135");
+  Play(MacroOf("+A -A |300| +A"));
+  // Each timed event waits for delivery after its first injection.
+  EXPECT_EQ(Injected(), "+A(over 5 ms) |45| -A(over 5 ms) |45| +A(over 5 ms) |45| -A");
 }
 
 TEST_F(MinKeyTimeTest, AnErrorInABoundWaitReleasesAtOnce) {
   rig.form.State().MinKeyTime = 40;
   rig.fake.keyboard.readFails = [](std::uint64_t number) { return number > 100; };
-  rig.Slot(116) = "\x01" "A\x01" "S\x02" "A\x02" "S";
+  rig.Slot(116) = MacroOf("+A +S -A -S");
   EXPECT_THROW(rig.form.PlayKeys(116), SystemError);
   // 100 reads of 10 us each: the read that fails comes 1 ms into the wait.
-  EXPECT_EQ(Timeline(Sent()), "+A@0 +S@0 -A@1 -S@1");
+  EXPECT_EQ(Injected(), "+A +S |1| -A -S");
 }
 
 // The player before keys had a minimum time, step for step: MinKeyTime 0
@@ -421,7 +392,7 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
         r->form.State().MinKeyTime = 0;
         r->fake.injector.deliveryMicros = 3000;  // would show in the clock
         r->Slot(116) = slot;
-        if (shiftAt >= 0) r->fake.keyboard.Hold(kScanRightShift, shiftAt, shiftAt + 5);
+        if (shiftAt >= 0) r->fake.keyboard.Hold(scan::RightShift, shiftAt, shiftAt + 5);
       }
       bool playedThrew = false;
       bool referenceThrew = false;
@@ -454,6 +425,7 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
 
 struct Played {
   std::vector<InjectedKey> sent;
+  std::string readable;  // `sent` as Sent() spells it
   std::uint64_t endMicros;
   std::uint64_t reads;
   bool threw;
@@ -477,7 +449,8 @@ Played PlayWith(const std::function<void(FakeRig&)>& arrange, bool polling,
   const FakeKeyboard& keyboard = rig.fake.keyboard;
   if (realReads != nullptr) *realReads = keyboard.reads - keyboard.skippedReads;
   if (paints != nullptr) *paints = rig.fake.view.paints;
-  return {rig.fake.injector.events, rig.fake.clock.micros, keyboard.reads, threw};
+  return {rig.fake.injector.events, Sent(rig.fake.injector), rig.fake.clock.micros,
+          keyboard.reads, threw};
 }
 
 TEST(PlayerWaitTest, WaitingSendsWhatPollingWithoutPauseSendsOnTheSameTicks) {
@@ -486,63 +459,63 @@ TEST(PlayerWaitTest, WaitingSendsWhatPollingWithoutPauseSendsOnTheSameTicks) {
     std::function<void(FakeRig&)> arrange;
   };
   const Case cases[] = {
-      {"a delay", [](FakeRig& r) { r.Slot(116) = "\x01" "A|500|\x02" "A"; }},
+      {"a delay", [](FakeRig& r) { r.Slot(116) = MacroOf("+A |500| -A"); }},
       {"delays of a tick, of none and of 10 s",
        [](FakeRig& r) {
-         r.Slot(116) = "\x01" "A|301|\x02" "A|300|\x01" "S|10300|\x02" "S";
+         r.Slot(116) = MacroOf("+A |301| -A |300| +S |10300| -S");
        }},
       {"minimum key time: a tap held 40 ms and kept up 40 ms",
        [](FakeRig& r) {
          r.form.State().MinKeyTime = 40;
          r.fake.injector.deliveryMicros = 700;
-         r.Slot(116) = "\x01" "A|310|\x02" "A|305|\x01" "A\x02" "A";
+         r.Slot(116) = MacroOf("+A |310| -A |305| +A -A");
        }},
       {"right Shift in the middle of a delay",
        [](FakeRig& r) {
-         r.fake.keyboard.Hold(kScanRightShift, 123.4, 200);
-         r.Slot(116) = "\x01" "A|800|\x02" "A|50|\x01" "S";
+         r.fake.keyboard.Hold(scan::RightShift, 123.4, 200);
+         r.Slot(116) = MacroOf("+A |800| -A |50| +S");
        }},
       {"right Shift in a minimum key time wait",
        [](FakeRig& r) {
          r.form.State().MinKeyTime = 200;
-         r.fake.keyboard.Hold(kScanRightShift, 150.5, 300);
-         r.Slot(116) = "\x01" "A\x02" "A\x01" "S";
+         r.fake.keyboard.Hold(scan::RightShift, 150.5, 300);
+         r.Slot(116) = MacroOf("+A -A +S");
        }},
       {"other keys moving during a delay",
        [](FakeRig& r) {
-         r.fake.keyboard.Hold(30, 20, 40);
-         r.fake.keyboard.Hold(42, 60.25, 80);
-         r.Slot(116) = "\x01" "A|400|\x02" "A";
+         r.fake.keyboard.Hold(scan::A, 20, 40);
+         r.fake.keyboard.Hold(scan::Shift, 60.25, 80);
+         r.Slot(116) = MacroOf("+A |400| -A");
        }},
       {"a delay across the counter's passage to negative values and 2^32",
        [](FakeRig& r) {
          r.fake.clock.base = 0x7FFFFFF0u;
-         r.Slot(116) = "\x01" "A|400|\x02" "A";
+         r.Slot(116) = MacroOf("+A |400| -A");
        }},
       {"a delay across 2^32",
        [](FakeRig& r) {
          r.fake.clock.base = 0xFFFFFFF0u;
-         r.Slot(116) = "\x01" "A|5300|\x02" "A";
+         r.Slot(116) = MacroOf("+A |5300| -A");
        }},
       {"the keyboard fails in the middle of a delay",
        [](FakeRig& r) {
          r.fake.keyboard.readFails = [&r](std::uint64_t) {
            return r.fake.clock.micros >= 77'777;
          };
-         r.Slot(116) = "\x01" "A|500|\x02" "A";
+         r.Slot(116) = MacroOf("+A |500| -A");
        }},
       {"the window uncovered during a delay",
        [](FakeRig& r) {
          r.fake.keyboard.Uncover(100);
-         r.Slot(116) = "\x01" "A|500|\x02" "A";
+         r.Slot(116) = MacroOf("+A |500| -A");
        }},
   };
   for (const Case& c : cases) {
     std::uint64_t pollingReads = 0, waitingReads = 0;
     const Played polling = PlayWith(c.arrange, true, &pollingReads);
     const Played waiting = PlayWith(c.arrange, false, &waitingReads);
-    EXPECT_EQ(waiting, polling) << c.name << ": " << Timeline(waiting.sent) << " against "
-                                << Timeline(polling.sent);
+    EXPECT_EQ(waiting, polling) << c.name << ": " << waiting.readable << " against "
+                                << polling.readable;
     EXPECT_LT(waitingReads, pollingReads) << c.name;
   }
 }
@@ -554,10 +527,10 @@ TEST(PlayerWaitTest, ADelaySleepsAndDrawsTheUncoveredWindow) {
       [](FakeRig& r) {
         r.fake.keyboard.Uncover(1000);
         r.fake.keyboard.Uncover(4000);
-        r.Slot(116) = "\x01" "A|10300|\x02" "A";
+        r.Slot(116) = MacroOf("+A |10300| -A");
       },
       false, &reads, &paints);
-  EXPECT_EQ(Timeline(played.sent), "+A@0 -A@10000");
+  EXPECT_EQ(played.readable, "+A |10000| -A");
   EXPECT_EQ(paints, 2);
   // Polling, 10 s of reads of 10 us would be a million; asleep, a read per
   // wake-up (two exposures, one a second at most) and the last two ticks.

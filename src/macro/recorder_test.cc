@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "app/form_rig.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
 
 namespace brondel {
 namespace {
-
-constexpr int kA = 30, kS = 31, kD = 32, kW = 17, kOne = 2, kShift = 42,
-              kF3 = 61, kF5 = 63, kF6 = 64, kUp = 200, kRight = 205,
-              kEnter = 28, kSpace = 57, kRightShift = 54;
-
-std::string Codes(std::initializer_list<int> codes) {
-  std::string text;
-  for (int code : codes) text.push_back(static_cast<char>(code));
-  return text;
-}
 
 // Records into F5's slot from virtual time 0. The keyboard is read once per
 // virtual millisecond, so the pass that reads at t ends at tick t + 1.
@@ -31,8 +23,8 @@ class RecorderTest : public ::testing::Test {
     rig.Load();
     rig.form.State().CurrentKey = 116;
     // The request: Shift+F5, still held when the recording starts.
-    keyboard.Hold(kShift, 0, 30);
-    keyboard.Hold(kF5, 0, 40);
+    keyboard.Hold(scan::Shift, 0, 30);
+    keyboard.Hold(scan::F5, 0, 40);
   }
   void Record() { rig.form.RecordKeys(); }
   std::string& Slot() { return rig.Slot(116); }
@@ -43,78 +35,77 @@ class RecorderTest : public ::testing::Test {
 };
 
 TEST_F(RecorderTest, OneKeyPressedAndReleased) {
-  keyboard.Hold(kA, 100, 220);
-  keyboard.Down(kF5, 300);
+  keyboard.Hold(scan::A, 100, 220);
+  keyboard.Down(scan::F5, 300);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65, 124, 49, 50, 48, 124, 2, 65}));
+  EXPECT_TRUE(IsMacro(Slot(), "+A |120| -A"));
   EXPECT_EQ(EndedAt(), 301u) << "ends at the head of the pass after F5";
 }
 
 TEST_F(RecorderTest, EventsOfOnePassFollowTheListOrder) {
   // Right goes down before Up, but Up stands first in the watched list.
-  keyboard.Down(kRight, 99.5);
-  keyboard.Down(kUp, 100);
-  keyboard.Up(kUp, 140);
-  keyboard.Up(kRight, 140);
-  keyboard.Down(kF5, 200);
+  keyboard.Down(scan::Right, 99.5);
+  keyboard.Down(scan::Up, 100);
+  keyboard.Up(scan::Up, 140);
+  keyboard.Up(scan::Right, 140);
+  keyboard.Down(scan::F5, 200);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 38, 1, 39, 124, 52, 48, 124, 2, 38, 2, 39}));
+  EXPECT_TRUE(IsMacro(Slot(), "+Up +Right |40| -Up -Right"));
 }
 
 TEST_F(RecorderTest, DelayFieldsOfOneTickAndMore) {
-  keyboard.Hold(kEnter, 100, 101);
-  keyboard.Hold(kOne, 176, 5000);  // a digit key right after a delay field
-  keyboard.Down(kF5, 5100);
+  keyboard.Hold(scan::Enter, 100, 101);
+  keyboard.Hold(scan::One, 176, 5000);  // a digit key right after a delay field
+  keyboard.Down(scan::F5, 5100);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 13, '|', '1', '|', 2, 13, '|', '7', '5', '|', 1,
-                           49, '|', '4', '8', '2', '4', '|', 2, 49}));
+  EXPECT_TRUE(IsMacro(Slot(), "+Enter |1| -Enter |75| +1 |4824| -1"));
 }
 
 TEST_F(RecorderTest, PassesWithinOneTickGiveADelayOfZero) {
   keyboard.readCostMicros = 250;
-  keyboard.Hold(kA, 100, 100.5);
-  keyboard.Down(kF5, 200);
+  keyboard.Hold(scan::A, 100, 100.5);
+  keyboard.Down(scan::F5, 200);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65, '|', '0', '|', 2, 65}));
+  EXPECT_TRUE(IsMacro(Slot(), "+A |0| -A"));
 }
 
 TEST_F(RecorderTest, UnwatchedKeysAndTheHeldRequestWriteNothing) {
-  keyboard.Hold(kSpace, 50, 60);
-  keyboard.Hold(kRightShift, 70, 80);
-  keyboard.Hold(kShift, 90, 95);  // left Shift again: never recorded
-  keyboard.Down(kF5, 200);
+  keyboard.Hold(scan::Space, 50, 60);
+  keyboard.Hold(scan::RightShift, 70, 80);
+  keyboard.Hold(scan::Shift, 90, 95);  // left Shift again: never recorded
+  keyboard.Down(scan::F5, 200);
   Record();
   EXPECT_EQ(Slot(), "");
   EXPECT_EQ(EndedAt(), 201u);
 }
 
 TEST_F(RecorderTest, NothingTouchedRunsUntilAFunctionKeyHoweverLong) {
-  keyboard.Down(kF5, 120000);
+  keyboard.Down(scan::F5, 120000);
   Record();
   EXPECT_EQ(Slot(), "");
   EXPECT_EQ(EndedAt(), 120001u) << "the idle limit needs a first event";
 }
 
 TEST_F(RecorderTest, AnyFunctionKeyEndsWithoutBeingWrittenOrLatched) {
-  keyboard.Hold(kA, 100, 110);
-  keyboard.Down(kF6, 200);
+  keyboard.Hold(scan::A, 100, 110);
+  keyboard.Down(scan::F6, 200);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65, '|', '1', '0', '|', 2, 65}));
-  EXPECT_EQ(rig.form.State().KeyWasDown[kF6], 0);
+  EXPECT_TRUE(IsMacro(Slot(), "+A |10| -A"));
+  EXPECT_EQ(rig.form.State().KeyWasDown[scan::F6], 0);
 }
 
 TEST_F(RecorderTest, KeysPressedWithTheEndingFunctionKeyAreStillWritten) {
   // A stands before F5 in the list, Up after it.
-  keyboard.Down(kA, 300);
-  keyboard.Down(kF5, 300);
-  keyboard.Down(kUp, 300);
+  keyboard.Down(scan::A, 300);
+  keyboard.Down(scan::F5, 300);
+  keyboard.Down(scan::Up, 300);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65, 1, 38}));
+  EXPECT_TRUE(IsMacro(Slot(), "+A +Up"));
   EXPECT_EQ(EndedAt(), 301u);
 }
 
 TEST_F(RecorderTest, FunctionKeyAlreadyDownEndsAtTheSecondPassHead) {
-  keyboard.Hold(kF6, 0, 500);
+  keyboard.Hold(scan::F6, 0, 500);
   Record();
   EXPECT_EQ(EndedAt(), 1u);
   EXPECT_EQ(keyboard.reads, 1u);
@@ -128,9 +119,9 @@ TEST_F(RecorderTest, SlotLengthLimit) {
   };
   const Case cases[] = {
       // 4 + 7n reaches exactly 10000, which goes on for one more pass.
-      {{kA, kS}, {kA, kS}, 10007},
+      {{scan::A, scan::S}, {scan::A, scan::S}, 10007},
       // 6 + 5n reaches 10001, which ends the recording at once.
-      {{kA, kS, kD}, {kW}, 10001},
+      {{scan::A, scan::S, scan::D}, {scan::W}, 10001},
   };
   for (const Case& c : cases) {
     FakeRig local;
@@ -153,68 +144,67 @@ TEST_F(RecorderTest, SlotLengthLimit) {
 TEST_F(RecorderTest, IdleLimitCountsFromTheLastPassWithText) {
   struct Case {
     double nextKeyAt;
-    std::string slot;
+    const char* slot;
     std::uint64_t endedAt;
   };
   // A's release is written by the pass at 200, which ends at tick 201.
-  const std::string first = Codes({1, 65, '|', '1', '0', '0', '|', 2, 65});
   const Case cases[] = {
       // At 50200 the wait so far is exactly 50000 ticks: still recording.
-      {50201, first + "|50001|" + Codes({1, 83}), 50203},
+      {50201, "+A |100| -A |50001| +S", 50203},
       // One tick later the wait was 50001 at the end of an empty pass.
-      {50202, first, 50202},
+      {50202, "+A |100| -A", 50202},
   };
   for (const Case& c : cases) {
     FakeRig local;
     local.Load();
     local.form.State().CurrentKey = 116;
-    local.fake.keyboard.Hold(kA, 100, 200);
-    local.fake.keyboard.Down(kS, c.nextKeyAt);
-    local.fake.keyboard.Down(kF5, c.nextKeyAt + 1);
+    local.fake.keyboard.Hold(scan::A, 100, 200);
+    local.fake.keyboard.Down(scan::S, c.nextKeyAt);
+    local.fake.keyboard.Down(scan::F5, c.nextKeyAt + 1);
     local.form.RecordKeys();
-    EXPECT_EQ(local.Slot(116), c.slot) << c.nextKeyAt;
+    EXPECT_TRUE(IsMacro(local.Slot(116), c.slot)) << c.nextKeyAt;
     EXPECT_EQ(local.fake.clock.ElapsedMs(), c.endedAt) << c.nextKeyAt;
   }
 }
 
 TEST_F(RecorderTest, LatchesOutliveARecording) {
   ToolState& state = rig.form.State();
-  keyboard.Hold(kA, 100, 5000);   // held past the end of the first recording
-  keyboard.Hold(kS, 100, 10000);  // held past the start of the second one
-  keyboard.Hold(kF5, 300, 400);
+  keyboard.Hold(scan::A, 100, 5000);   // held past the end of the first recording
+  keyboard.Hold(scan::S, 100, 10000);  // held past the start of the second one
+  keyboard.Hold(scan::F5, 300, 400);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65, 1, 83}));
-  EXPECT_EQ(state.KeyWasDown[kA], -1);
-  EXPECT_EQ(state.KeyWasDown[kF5], 0) << "the ending key gets no latch";
+  EXPECT_TRUE(IsMacro(Slot(), "+A +S"));
+  EXPECT_EQ(state.KeyWasDown[scan::A], -1);
+  EXPECT_EQ(state.KeyWasDown[scan::F5], 0) << "the ending key gets no latch";
 
   // The second recording, into F6's slot, starts with A up and S held.
   rig.fake.clock.micros = 6000 * 1000;
   state.CurrentKey = 117;
-  keyboard.Down(kF5, 20000);
+  keyboard.Down(scan::F5, 20000);
   rig.form.RecordKeys();
-  EXPECT_EQ(rig.Slot(117), Codes({2, 65, '|', '4', '0', '0', '0', '|', 2, 83}))
+  EXPECT_TRUE(IsMacro(rig.Slot(117), "-A |4000| -S"))
       << "A's release comes first; S makes no press, only its release";
-  EXPECT_EQ(Slot(), Codes({1, 65, 1, 83})) << "other slots stay as they were";
+  EXPECT_TRUE(IsMacro(Slot(), "+A +S")) << "other slots stay as they were";
 }
 
 TEST_F(RecorderTest, AKeyHeldPastTheIdleLimitKeepsItsLatch) {
-  keyboard.Hold(kA, 100, 80000);
+  keyboard.Hold(scan::A, 100, 80000);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65}));
+  EXPECT_TRUE(IsMacro(Slot(), "+A"));
   EXPECT_EQ(EndedAt(), 50102u);
-  EXPECT_EQ(rig.form.State().KeyWasDown[kA], -1);
+  EXPECT_EQ(rig.form.State().KeyWasDown[scan::A], -1);
 }
 
 TEST(RecorderTriggerTest, TriggerKeyEndsOnlyWhenPressedAgain) {
   FakeRig rig;
   rig.Load();
   rig.form.State().CurrentKey = 114;  // F3, with Shift+F3 held at the start
-  rig.fake.keyboard.Hold(kShift, 0, 30);
-  rig.fake.keyboard.Hold(kF3, 0, 50);
-  rig.fake.keyboard.Hold(kA, 100, 150);
-  rig.fake.keyboard.Down(kF3, 400);
+  rig.fake.keyboard.Hold(scan::Shift, 0, 30);
+  rig.fake.keyboard.Hold(scan::F3, 0, 50);
+  rig.fake.keyboard.Hold(scan::A, 100, 150);
+  rig.fake.keyboard.Down(scan::F3, 400);
   rig.form.RecordKeys();
-  EXPECT_EQ(rig.Slot(114), Codes({1, 65, '|', '5', '0', '|', 2, 65}));
+  EXPECT_TRUE(IsMacro(rig.Slot(114), "+A |50| -A"));
   EXPECT_EQ(rig.fake.clock.ElapsedMs(), 401u);
 }
 
@@ -225,7 +215,7 @@ TEST_F(RecorderTest, ScrollLockIsOnOnlyWhileRecording) {
     onDuringRecording = rig.fake.keyStates.ScrollLockEntryOn();
     return false;
   };
-  keyboard.Down(kF5, 100);
+  keyboard.Down(scan::F5, 100);
   Record();
   EXPECT_TRUE(onDuringRecording);
   EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
@@ -236,10 +226,10 @@ TEST_F(RecorderTest, ScrollLockIsOnOnlyWhileRecording) {
 
 TEST_F(RecorderTest, FailingLightDoesNotStopTheRecording) {
   rig.fake.system.alwaysFail = {"keystate-get", "keystate-set scroll=1"};
-  keyboard.Hold(kA, 100, 110);
-  keyboard.Down(kF5, 200);
+  keyboard.Hold(scan::A, 100, 110);
+  keyboard.Down(scan::F5, 200);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65, '|', '1', '0', '|', 2, 65}));
+  EXPECT_TRUE(IsMacro(Slot(), "+A |10| -A"));
 }
 
 TEST_F(RecorderTest, ReadsFailingForASecondEndTheRecording) {
@@ -261,8 +251,8 @@ TEST_F(RecorderTest, ReadsFailingForASecondEndTheRecording) {
     local.Load();
     local.form.State().CurrentKey = 116;
     local.fake.keyboard.readFails = c.fails;
-    local.fake.keyboard.Hold(kA, 2000, 2500);
-    local.fake.keyboard.Down(kF5, 3000);
+    local.fake.keyboard.Hold(scan::A, 2000, 2500);
+    local.fake.keyboard.Down(scan::F5, 3000);
     local.form.RecordKeys();
     EXPECT_EQ(local.fake.clock.ElapsedMs(), c.endedAt) << c.name;
     EXPECT_FALSE(local.fake.keyStates.ScrollLockEntryOn()) << c.name;
@@ -272,13 +262,11 @@ TEST_F(RecorderTest, ReadsFailingForASecondEndTheRecording) {
 TEST_F(RecorderTest, DelaysAcrossTheCounterWrap) {
   // The pass that writes A's press ends exactly at tick 0 after the wrap.
   rig.fake.clock.base = 0xFFFFFFFFu - 100;
-  keyboard.Hold(kA, 100, 220);
-  keyboard.Hold(kS, 50000, 50001);
-  keyboard.Down(kF5, 60000);
+  keyboard.Hold(scan::A, 100, 220);
+  keyboard.Hold(scan::S, 50000, 50001);
+  keyboard.Down(scan::F5, 60000);
   Record();
-  EXPECT_EQ(Slot(), Codes({1, 65, '|', '1', '2', '0', '|', 2, 65, '|', '4',
-                           '9', '7', '8', '0', '|', 1, 83, '|', '1', '|', 2,
-                           83}));
+  EXPECT_TRUE(IsMacro(Slot(), "+A |120| -A |49780| +S |1| -S"));
 }
 
 // What a recording leaves behind, for comparing a loop that waits with one
@@ -295,15 +283,7 @@ std::string Printable(const std::string& slot) {
   if (slot.size() > 60) return std::to_string(slot.size()) + " characters";
   // Appended piece by piece: GCC 12 warns (-Wrestrict) at "<" + string.
   std::string text = "\"";
-  for (const char c : slot) {
-    if (c >= ' ') {
-      text += c;
-    } else {
-      text += '<';
-      text += std::to_string(int(c));
-      text += '>';
-    }
-  }
+  text += ReadableMacro(slot);
   text += '"';
   return text;
 }
@@ -314,8 +294,8 @@ Recorded RecordTimeline(const std::function<void(FakePlatform&)>& script,
   rig.Load();
   rig.form.State().CurrentKey = 116;
   rig.fake.keyboard.polling = polling;
-  rig.fake.keyboard.Hold(kShift, 0, 30);
-  rig.fake.keyboard.Hold(kF5, 0, 40);
+  rig.fake.keyboard.Hold(scan::Shift, 0, 30);
+  rig.fake.keyboard.Hold(scan::F5, 0, 40);
   script(rig.fake);
   rig.form.RecordKeys();
   const FakeKeyboard& keyboard = rig.fake.keyboard;
@@ -332,95 +312,95 @@ TEST(RecorderWaitTest, WaitingRecordsWhatPollingWithoutPauseRecords) {
   };
   const auto toggleEveryTick = [](FakePlatform& f) {
     for (int tick = 0; tick < 3000; ++tick)
-      f.keyboard.Down(kA, 100 + tick, tick % 2 == 0 ? 0x80 : 0);
+      f.keyboard.Down(scan::A, 100 + tick, tick % 2 == 0 ? 0x80 : 0);
   };
   const Case cases[] = {
       {"a tap and the ending key",
        [](FakePlatform& f) {
-         f.keyboard.Hold(kA, 100, 220);
-         f.keyboard.Down(kF5, 300);
+         f.keyboard.Hold(scan::A, 100, 220);
+         f.keyboard.Down(scan::F5, 300);
        }},
       {"idle: exactly 50000 ticks after the last text, still recording",
        [](FakePlatform& f) {
-         f.keyboard.Hold(kA, 100, 200);
-         f.keyboard.Down(kS, 50201);
-         f.keyboard.Down(kF5, 50202);
+         f.keyboard.Hold(scan::A, 100, 200);
+         f.keyboard.Down(scan::S, 50201);
+         f.keyboard.Down(scan::F5, 50202);
        }},
       {"idle: 50001 ticks, the empty pass ends it",
        [](FakePlatform& f) {
-         f.keyboard.Hold(kA, 100, 200);
-         f.keyboard.Down(kS, 50202);
-         f.keyboard.Down(kF5, 50203);
+         f.keyboard.Hold(scan::A, 100, 200);
+         f.keyboard.Down(scan::S, 50202);
+         f.keyboard.Down(scan::F5, 50203);
        }},
       {"idle limit with a key held throughout",
-       [](FakePlatform& f) { f.keyboard.Hold(kA, 100, 80000); }},
+       [](FakePlatform& f) { f.keyboard.Hold(scan::A, 100, 80000); }},
       {"idle across the counter wrap",
        [](FakePlatform& f) {
          f.clock.base = 0xFFFFFFFFu - 30000;
-         f.keyboard.Hold(kA, 100, 200);
+         f.keyboard.Hold(scan::A, 100, 200);
        }},
       {"delays across the counter wrap",
        [](FakePlatform& f) {
          f.clock.base = 0xFFFFFFFFu - 100;
-         f.keyboard.Hold(kA, 100, 220);
-         f.keyboard.Hold(kS, 50000, 50001);
-         f.keyboard.Down(kF5, 60000);
+         f.keyboard.Hold(scan::A, 100, 220);
+         f.keyboard.Hold(scan::S, 50000, 50001);
+         f.keyboard.Down(scan::F5, 60000);
        }},
       {"length limit: a key toggled every tick",
        [&](FakePlatform& f) { toggleEveryTick(f); }},
       {"every read fails: the failed-read limit ends it",
        [](FakePlatform& f) {
          f.keyboard.readFails = [](std::uint64_t) { return true; };
-         f.keyboard.Down(kF5, 3000);
+         f.keyboard.Down(scan::F5, 3000);
        }},
       {"every other read fails",
        [](FakePlatform& f) {
          f.keyboard.readFails = [](std::uint64_t n) { return n % 2 == 0; };
-         f.keyboard.Hold(kA, 2000, 2500);
-         f.keyboard.Down(kF5, 3000);
+         f.keyboard.Hold(scan::A, 2000, 2500);
+         f.keyboard.Down(scan::F5, 3000);
        },
        false},
       {"the device comes back after 999 failed reads",
        [](FakePlatform& f) {
          f.keyboard.readFails = [](std::uint64_t n) { return n <= 999; };
-         f.keyboard.Hold(kA, 2000, 2500);
-         f.keyboard.Down(kF5, 3000);
+         f.keyboard.Hold(scan::A, 2000, 2500);
+         f.keyboard.Down(scan::F5, 3000);
        }},
       {"reads fail for 0.6 s while a key goes down, then recover",
        [](FakePlatform& f) {
          f.keyboard.readFails = [&f](std::uint64_t) {
            return f.clock.micros >= 1'000'000 && f.clock.micros < 1'600'000;
          };
-         f.keyboard.Hold(kA, 100, 200);
-         f.keyboard.Hold(kD, 1200, 1900);
-         f.keyboard.Down(kF5, 3000);
+         f.keyboard.Hold(scan::A, 100, 200);
+         f.keyboard.Hold(scan::D, 1200, 1900);
+         f.keyboard.Down(scan::F5, 3000);
        }},
       {"reads fail for good after the first event",
        [](FakePlatform& f) {
          f.keyboard.readFails = [&f](std::uint64_t) {
            return f.clock.micros >= 1'000'000;
          };
-         f.keyboard.Hold(kA, 100, 200);
+         f.keyboard.Hold(scan::A, 100, 200);
        }},
       {"reads of a quarter tick and changes between them",
        [](FakePlatform& f) {
          f.keyboard.readCostMicros = 250;
-         f.keyboard.Hold(kA, 100.1, 100.6);
-         f.keyboard.Hold(kUp, 333.3, 7777.7);
-         f.keyboard.Down(kF5, 9000.9);
+         f.keyboard.Hold(scan::A, 100.1, 100.6);
+         f.keyboard.Hold(scan::Up, 333.3, 7777.7);
+         f.keyboard.Down(scan::F5, 9000.9);
        }},
       {"reads of two ticks",
        [](FakePlatform& f) {
          f.keyboard.readCostMicros = 2000;
-         f.keyboard.Hold(kA, 101, 150);
-         f.keyboard.Down(kF5, 50300);
+         f.keyboard.Hold(scan::A, 101, 150);
+         f.keyboard.Down(scan::F5, 50300);
        }},
       {"the window is uncovered twice meanwhile",
        [](FakePlatform& f) {
          f.keyboard.Uncover(50);
-         f.keyboard.Hold(kA, 100, 220);
+         f.keyboard.Hold(scan::A, 100, 220);
          f.keyboard.Uncover(250.5);
-         f.keyboard.Down(kF5, 300);
+         f.keyboard.Down(scan::F5, 300);
        }},
   };
   for (const Case& c : cases) {
@@ -444,12 +424,12 @@ TEST(RecorderWaitTest, AnIdleRecordingSleepsUntilAKeyMoves) {
   rig.Load();
   rig.form.State().CurrentKey = 116;
   FakeKeyboard& keyboard = rig.fake.keyboard;
-  keyboard.Hold(kShift, 0, 30);
-  keyboard.Hold(kF5, 0, 40);
-  keyboard.Hold(kA, 20000, 20100);
-  keyboard.Down(kF5, 60000);  // 39.9 s after the last event: no idle end
+  keyboard.Hold(scan::Shift, 0, 30);
+  keyboard.Hold(scan::F5, 0, 40);
+  keyboard.Hold(scan::A, 20000, 20100);
+  keyboard.Down(scan::F5, 60000);  // 39.9 s after the last event: no idle end
   rig.form.RecordKeys();
-  EXPECT_EQ(rig.Slot(116), Codes({1, 65, '|', '1', '0', '0', '|', 2, 65}));
+  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |100| -A"));
   // Before the first event nothing bounds a wait but its longest sleep (one
   // a second); after it the idle limit's deadline lies beyond the end.
   EXPECT_LE(keyboard.reads - keyboard.skippedReads, 30u + 40u + 10u)
@@ -460,15 +440,15 @@ TEST(RecorderWaitTest, UncoveredWindowIsDrawnDuringTheRecording) {
   FakeRig rig;
   rig.Load();
   rig.form.State().CurrentKey = 116;
-  rig.fake.keyboard.Hold(kShift, 0, 30);
-  rig.fake.keyboard.Hold(kF5, 0, 40);
+  rig.fake.keyboard.Hold(scan::Shift, 0, 30);
+  rig.fake.keyboard.Hold(scan::F5, 0, 40);
   rig.fake.keyboard.Uncover(1000);
-  rig.fake.keyboard.Hold(kA, 2000, 2100);
+  rig.fake.keyboard.Hold(scan::A, 2000, 2100);
   rig.fake.keyboard.Uncover(5000);
-  rig.fake.keyboard.Down(kF5, 9000);
+  rig.fake.keyboard.Down(scan::F5, 9000);
   rig.form.RecordKeys();
   EXPECT_EQ(rig.fake.view.paints, 2);
-  EXPECT_EQ(rig.Slot(116), Codes({1, 65, '|', '1', '0', '0', '|', 2, 65}));
+  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |100| -A"));
   EXPECT_EQ(rig.fake.clock.ElapsedMs(), 9001u);
 }
 

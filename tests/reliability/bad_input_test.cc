@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher.h"
-#include "rig_support.h"
+#include "app/form_rig.h"
+#include "support/readable_keys.h"
+#include "support/registry_fixture.h"
 
 namespace brondel::reliability {
 namespace {
@@ -39,7 +40,7 @@ Played Play(const std::string& slot, std::int16_t adjust,
   } catch (...) {
     played.threw = true;
   }
-  played.events = Events(rig.fake.injector);
+  played.events = SentKeys(rig.fake.injector);
   if (!rig.fake.injector.events.empty())
     played.firstAtMs = rig.fake.injector.events.front().atMs - start;
   played.keysLeftDown = !rig.fake.injector.KeysDown().empty();
@@ -58,11 +59,8 @@ TEST(BadInput, EveryByteAloneAfterAMarkAndInADelayField) {
     // After a mark: whatever byte it is, it is the key.
     const Played pressed = Play(std::string("\x01") + c, 0);
     EXPECT_FALSE(pressed.threw);
-    std::string key(1, c);
-    if (b < ' ' || b > '~') key = "#" + std::to_string(b);
-    std::string both = "+";
-    both.append(key).append(" -").append(key);
-    EXPECT_EQ(pressed.events, both);
+    const std::string key = ReadableKey(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(pressed.events, "+" + key + " -" + key);
     EXPECT_FALSE(pressed.keysLeftDown) << "the player lets it go at the end";
     // Inside a field: the field ends there; only digits count.
     const Played field = Play(std::string("|") + c + "|\x01" "A", 0);
@@ -91,9 +89,9 @@ TEST(BadInput, BrokenElements) {
       {"field without closer", "\x01" "A|500", "+A -A", false},
       {"alternative opener without closer", "\x01" "A{500", "+A -A", false},
       {"closer only", "|", "", false},
-      {"two fields in a row", "|5||7|\x01" "A", "+A -A", false},
-      {"release of a key never pressed", "\x02" "A", "-A", false},
-      {"press twice, release once", "\x01" "A\x01" "A\x02" "A", "+A +A -A", false},
+      {"two fields in a row", MacroOf("|5| |7| +A"), "+A -A", false},
+      {"release of a key never pressed", MacroOf("-A"), "-A", false},
+      {"press twice, release once", MacroOf("+A +A -A"), "+A +A -A", false},
       {"zero bytes", std::string("\0\0\x01\0", 4), "+#0 -#0", false},
   };
   for (const Case& c : cases) {
@@ -135,7 +133,7 @@ TEST(BadInput, NumbersAndAdjustments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field + " adjusted by " + std::to_string(c.adjust));
     // A read of 2^20 ticks: a wait of 2^31 ticks takes 2048 reads.
-    const Played played = Play(c.field + "\x01" "A", c.adjust,
+    const Played played = Play(c.field + MacroOf("+A"), c.adjust,
                                c.pressAt > 100000 ? 1u << 20 : 1u);
     if (c.pressAt == kNoEvent) {
       EXPECT_TRUE(played.threw);
@@ -155,7 +153,7 @@ TEST(BadInput, NumbersAndAdjustments) {
 // per press.
 TEST(BadInput, MoreThan256PressesOfReleasedKeysPlayBack) {
   std::string slot;
-  for (int i = 0; i < 300; ++i) slot += "\x01" "A\x02" "A";
+  for (int i = 0; i < 300; ++i) slot += MacroOf("+A -A");
   const Played played = Play(slot, 0);
   EXPECT_FALSE(played.threw);
   EXPECT_FALSE(played.keysLeftDown);
@@ -174,8 +172,7 @@ TEST(BadInput, RegistryTextThatIsNotAscii) {
   for (const std::string& text : texts) {
     FakeRig rig;
     rig.fake.files.folders[rig.fake.files.programFolder] = {};
-    rig.fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                               std::string(kEmulatorValue), text + '\0');
+    PutEmulatorInRegistry(rig.fake.registry, text);
     rig.Load();
     EXPECT_EQ(rig.form.State().EmulatorPath, text);
     rig.form.btnStart_Click();

@@ -14,17 +14,13 @@
 #include "launcher/launcher.h"
 #include "macro/recorder.h"
 #include "platform/system_error.h"
-#include "rig_support.h"
+#include "support/fail_each_call.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
+#include "support/registry_fixture.h"
 
 namespace brondel::reliability {
 namespace {
-
-const std::string kRegistryPath = "C:\\VGS\\vgs.exe";
-
-void PutEmulatorInRegistry(FakeRig& rig) {
-  rig.fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
-                             std::string(kEmulatorValue), kRegistryPath + '\0');
-}
 
 // Loads the window with the keyboard open and every call working.
 void Loaded(FakeRig& rig) {
@@ -69,7 +65,7 @@ TEST(FaultInjection, StartUp) {
       rig.fake.files.folders[rig.fake.files.programFolder] =
           s.inFolder ? std::vector<FakeFile>{{"vgs", true}, {"vgs.exe"}}
                      : std::vector<FakeFile>{{"readme.txt"}};
-      PutEmulatorInRegistry(rig);
+      PutEmulatorInRegistry(rig.fake.registry);
     };
     const auto action = [](FakeRig& rig) { EXPECT_TRUE(rig.form.Form_Load()); };
     const auto check = [&](FakeRig& rig, FakeRig& clean, const std::string& failed) {
@@ -87,7 +83,7 @@ TEST(FaultInjection, StartUp) {
           failed == "program-folder" || failed == "first-match *vgs.exe";
       const bool readFailed = failed == "reg-open" || failed == "reg-query";
       std::string expected = clean.form.State().EmulatorPath;
-      if (s.inFolder && searchFailed) expected = kRegistryPath;
+      if (s.inFolder && searchFailed) expected = kRegistryEmulatorPath;
       if (!s.inFolder && readFailed) expected.clear();
       EXPECT_EQ(state.EmulatorPath, expected);
 
@@ -118,11 +114,11 @@ TEST(FaultInjection, RecordingInATick) {
   const auto setup = [](FakeRig& rig) {
     Loaded(rig);
     FakeKeyboard& keyboard = rig.fake.keyboard;
-    keyboard.Hold(kShift, 0, 30);
-    keyboard.Hold(kF5, 0, 40);
-    keyboard.Hold(kA, 100, 220);
-    keyboard.Hold(kUp, 150, 160);
-    keyboard.Down(kF5, 300);
+    keyboard.Hold(scan::Shift, 0, 30);
+    keyboard.Hold(scan::F5, 0, 40);
+    keyboard.Hold(scan::A, 100, 220);
+    keyboard.Hold(scan::Up, 150, 160);
+    keyboard.Down(scan::F5, 300);
   };
   const auto action = [](FakeRig& rig) { rig.Tick(); };
   const auto check = [](FakeRig& rig, FakeRig& clean, const std::string& failed) {
@@ -131,7 +127,7 @@ TEST(FaultInjection, RecordingInATick) {
     // failing call changes what was recorded.
     EXPECT_EQ(rig.fake.keyStates.ScrollLockEntryOn(), failed == "keystate-set scroll=0");
     EXPECT_EQ(rig.Slot(116), clean.Slot(116));
-    EXPECT_EQ(SlotEvents(rig.Slot(116)), "+A +& -& -A");
+    EXPECT_EQ(MacroKeys(rig.Slot(116)), "+A +Up -Up -A");
     EXPECT_EQ(rig.fake.beeper.beeps, failed == "beep" ? 2 : 3);
     EXPECT_EQ(rig.form.State().CurrentKey, 116);
     EXPECT_TRUE(rig.fake.injector.events.empty());
@@ -141,11 +137,11 @@ TEST(FaultInjection, RecordingInATick) {
 
 TEST(FaultInjection, PlaybackInATick) {
   // S is still down at the end of the slot: the player lets it go itself.
-  const std::string slot = "\x01" "A|350|\x01S|330|\x02" "A";
+  const std::string slot = MacroOf("+A |350| +S |330| -A");
   const auto setup = [&](FakeRig& rig) {
     Loaded(rig);
     rig.Slot(116) = slot;
-    rig.fake.keyboard.Hold(kF5, 0, 5);
+    rig.fake.keyboard.Hold(scan::F5, 0, 5);
   };
   const auto action = [](FakeRig& rig) { rig.Tick(); };
   const auto check = [&](FakeRig& rig, FakeRig& clean, const std::string& failed) {
@@ -153,12 +149,12 @@ TEST(FaultInjection, PlaybackInATick) {
     EXPECT_EQ(rig.Slot(116), slot);
     EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
     if (failed != "inject") {
-      EXPECT_EQ(Events(rig.fake.injector), "+A +S -A -S");
+      EXPECT_EQ(SentKeys(rig.fake.injector), "+A +S -A -S");
       EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
       return;
     }
     CheckPrefixThenReleases(rig.fake.injector, clean.fake.injector);
-    EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
+    EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << SentKeys(rig.fake.injector);
   };
   EXPECT_GE(FailEachCallInTurn("playback in a tick", setup, action, check), 80);
 }
@@ -168,7 +164,7 @@ TEST(FaultInjection, PlaybackInATick) {
 TEST(FaultInjection, AFailedClosingReleaseIsStillTriedAgain) {
   FakeRig rig;
   Loaded(rig);
-  rig.Slot(116) = "\x01S";
+  rig.Slot(116) = MacroOf("+S");
   rig.fake.view.slider = 0;
   // Calls of the playback: the Scroll Lock get and set, 20 presses, then
   // the closing release's first injection.
@@ -176,7 +172,7 @@ TEST(FaultInjection, AFailedClosingReleaseIsStillTriedAgain) {
   EXPECT_ANY_THROW(rig.form.PlayKeys(116));
   EXPECT_EQ(rig.fake.system.lastFailure, "inject");
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty())
-      << "S stays down: " << Events(rig.fake.injector);
+      << "S stays down: " << SentKeys(rig.fake.injector);
 }
 
 TEST(FaultInjection, QuietTicks) {
@@ -187,12 +183,12 @@ TEST(FaultInjection, QuietTicks) {
   const Setup setups[] = {
       {"tick with nothing pressed", [](FakeRig&) {}},
       {"tick with an empty slot's key", [](FakeRig& rig) {
-         rig.fake.keyboard.Hold(kF5, 0, 5);
+         rig.fake.keyboard.Hold(scan::F5, 0, 5);
        }},
       {"tick with the key still latched", [](FakeRig& rig) {
-         rig.fake.keyboard.Hold(kF5, 0, 5);
+         rig.fake.keyboard.Hold(scan::F5, 0, 5);
          rig.form.State().KeyWasDown[116] = -1;
-         rig.Slot(116) = "\x01" "A";
+         rig.Slot(116) = MacroOf("+A");
        }},
   };
   for (const Setup& s : setups) {
@@ -223,7 +219,7 @@ TEST(FaultInjection, StartButton) {
     };
     const auto action = [](FakeRig& rig) { rig.form.btnStart_Click(); };
     const auto check = [&](FakeRig& rig, FakeRig&, const std::string& failed) {
-      EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Events(rig.fake.injector);
+      EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << SentKeys(rig.fake.injector);
       // Not finding the running window's handle counts as not running.
       const bool starts = !s.running || failed == "find-window";
       const std::string command = "C:\\Games\\Brondel\\vgs.exe";
@@ -296,32 +292,32 @@ TEST(ReadFailures, DuringARecording) {
   // 100..220, Up 150..160, Enter 400..700, and F5 again at 800; one read per
   // ms. A failed read leaves the key flags as the last good read set them.
   const ReadCase cases[] = {
-      {"never", [](std::uint64_t) { return false; }, "+A +& -& -A +\r -\r", 803},
+      {"never", [](std::uint64_t) { return false; }, "+A +Up -Up -A +Enter -Enter", 803},
       {"every other read", [](std::uint64_t n) { return n % 2 == 0; },
-       "+A +& -& -A +\r -\r", 804},
+       "+A +Up -Up -A +Enter -Enter", 804},
       {"runs of 8 in every 20", [](std::uint64_t n) { return n % 20 >= 12; },
-       "+A +& -& -A +\r -\r", 811},
+       "+A +Up -Up -A +Enter -Enter", 811},
       {"all from read 300 on", [](std::uint64_t n) { return n >= 300; },
-       "+A +& -& -A", 1303},
+       "+A +Up -Up -A", 1303},
       {"all after the first", [](std::uint64_t n) { return n > 1; }, "", 1003},
       {"all after the first but every 500th",
-       [](std::uint64_t n) { return n > 1 && n % 500 != 0; }, "+\r -\r", 1003},
+       [](std::uint64_t n) { return n > 1 && n % 500 != 0; }, "+Enter -Enter", 1003},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakeRig rig;
     Loaded(rig);
     FakeKeyboard& keyboard = rig.fake.keyboard;
-    keyboard.Hold(kShift, 0, 30);
-    keyboard.Hold(kF5, 0, 40);
-    keyboard.Hold(kA, 100, 220);
-    keyboard.Hold(kUp, 150, 160);
-    keyboard.Hold(kEnter, 400, 700);
-    keyboard.Down(kF5, 800);
+    keyboard.Hold(scan::Shift, 0, 30);
+    keyboard.Hold(scan::F5, 0, 40);
+    keyboard.Hold(scan::A, 100, 220);
+    keyboard.Hold(scan::Up, 150, 160);
+    keyboard.Hold(scan::Enter, 400, 700);
+    keyboard.Down(scan::F5, 800);
     FailReadsFrom(rig, c.fails);
     EXPECT_NO_THROW(rig.Tick());
     EXPECT_EQ(rig.fake.beeper.beeps, 3) << "it recorded";
-    EXPECT_EQ(SlotEvents(rig.Slot(116)), c.events);
+    EXPECT_EQ(MacroKeys(rig.Slot(116)), c.events);
     EXPECT_LE(rig.fake.clock.ElapsedMs(), c.endsBy);
     EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
     EXPECT_TRUE(rig.fake.view.timerEnabled);
@@ -345,7 +341,7 @@ TEST(ReadFailures, DuringAPlayback) {
     SCOPED_TRACE(c.name);
     FakeRig rig;
     Loaded(rig);
-    rig.Slot(116) = "\x01" "A|100|\x02" "A\x01S|100|\x02S";
+    rig.Slot(116) = MacroOf("+A |100| -A +S |100| -S");
     rig.fake.view.slider = 0;
     FailReadsFrom(rig, c.fails);
     const std::uint64_t start = rig.fake.clock.ElapsedMs();
@@ -354,7 +350,7 @@ TEST(ReadFailures, DuringAPlayback) {
     } else {
       EXPECT_ANY_THROW(rig.form.PlayKeys(116));
     }
-    EXPECT_EQ(Events(rig.fake.injector), c.events);
+    EXPECT_EQ(SentKeys(rig.fake.injector), c.events);
     EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
     EXPECT_LE(rig.fake.clock.ElapsedMs() - start, c.endsBy);
   }
@@ -370,27 +366,27 @@ TEST(ReadFailures, OnAndOffAcrossTicks) {
   rig.fake.system.journaling = false;
   for (int round = 0; round < 20; ++round) {
     const double t = 100 + round * 3000.0;
-    keyboard.Hold(kShift, t, t + 30);          // record F5...
-    keyboard.Hold(kF5, t, t + 40);
-    keyboard.Hold(kW, t + 100, t + 300);
-    keyboard.Hold(kD, t + 200, t + 400);
-    keyboard.Hold(kF5, t + 600, t + 650);      // ...stop...
-    keyboard.Hold(kF5, t + 1000, t + 1050);    // ...and play it
+    keyboard.Hold(scan::Shift, t, t + 30);          // record F5...
+    keyboard.Hold(scan::F5, t, t + 40);
+    keyboard.Hold(scan::W, t + 100, t + 300);
+    keyboard.Hold(scan::D, t + 200, t + 400);
+    keyboard.Hold(scan::F5, t + 600, t + 650);      // ...stop...
+    keyboard.Hold(scan::F5, t + 1000, t + 1050);    // ...and play it
   }
   rig.RunUntil(20 * 3000 + 2000);
   EXPECT_TRUE(rig.fake.view.timerEnabled);
   EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
   EXPECT_FALSE(rig.fake.injector.events.empty());
-  EXPECT_EQ(SlotEvents(rig.Slot(116)), "+W +D -W -D");
+  EXPECT_EQ(MacroKeys(rig.Slot(116)), "+W +D -W -D");
 }
 
 TEST(InjectionFailures, EveryInjectionFailing) {
   FakeRig rig;
   Loaded(rig);
   rig.fake.system.alwaysFail = {"inject"};
-  rig.Slot(116) = "\x01" "A|350|\x02" "A\x01S";
-  rig.fake.keyboard.Hold(kF5, 0, 5);
+  rig.Slot(116) = MacroOf("+A |350| -A +S");
+  rig.fake.keyboard.Hold(scan::F5, 0, 5);
   rig.fake.windows.byTitle[std::string(kEmulatorTitle)] = 0x42;
   EXPECT_NO_THROW(rig.Tick());
   EXPECT_NO_THROW(rig.form.btnStart_Click());

@@ -15,6 +15,7 @@
 
 #include "app/form_brondel.h"
 #include "platform/fake/fake_platform.h"
+#include "support/key_chart.h"
 
 namespace {
 
@@ -53,22 +54,6 @@ void operator delete[](void* pointer, std::size_t) noexcept { Free(pointer); }
 
 namespace brondel {
 namespace {
-
-// The 25 recordable keys: scan code and virtual-key code, from the key
-// charts rather than the program's table.
-struct Key {
-  int scan;
-  char vk;
-};
-constexpr Key kKeys[] = {
-    {30, 'A'},  {31, 'S'},  {32, 'D'},  {17, 'W'},  {36, 'J'},
-    {37, 'K'},  {38, 'L'},  {23, 'I'},  {48, 'B'},  {49, 'N'},
-    {2, '1'},   {3, '2'},   {10, '9'},  {11, '0'},  {200, 38},
-    {208, 40},  {203, 37},  {205, 39},  {28, 13},   {210, 45},
-    {199, 36},  {201, 33},  {209, 34},  {211, 46},  {207, 35},
-};
-constexpr int kFunctionScan[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};
-constexpr int kLeftShift = 42;
 
 // A keyboard whose script is a fixed array, refilled for each round, so
 // that the test's own bookkeeping allocates nothing as rounds go by.
@@ -129,21 +114,22 @@ class LongRun {
       seed = seed * 1664525u + 1013904223u;
       return (seed >> 8) % range;
     };
-    const int fkey = kFunctionScan[slot];
+    const int fkey = kFunctionKeyScans[slot];
     const std::uint64_t t0 = (fake_.clock.micros / 1000 + 10) * 1000;
     const auto at = [t0](std::uint64_t ms) { return t0 + ms * 1000 + 500; };
 
     // Shift + the function key, then strokes at whole milliseconds plus a
     // half, one change per millisecond at most, then the key again.
     keyboard_.Clear();
-    keyboard_.Change(kLeftShift, at(0), true);
+    keyboard_.Change(scan::Shift, at(0), true);
     keyboard_.Change(fkey, at(0), true);
-    keyboard_.Change(kLeftShift, at(5), false);
+    keyboard_.Change(scan::Shift, at(5), false);
     keyboard_.Change(fkey, at(6), false);
     std::string expected;
     std::uint64_t ms = 20, last = 0;
     for (int i = 0; i < keyCount; ++i) {
-      const Key& key = kKeys[next(25)];
+      // From the key charts rather than the program's table.
+      const ChartKey& key = RecordableChartKeys()[next(25)];
       for (const bool down : {true, false}) {
         keyboard_.Change(key.scan, at(ms), down);
         // The pass after a change reads it; delays are the differences
@@ -154,7 +140,7 @@ class LongRun {
           expected += '|';
         }
         expected += down ? '\x01' : '\x02';
-        expected += key.vk;
+        expected += static_cast<char>(key.virtualKey);
         last = ms;
         ms += 1 + next(8);
       }

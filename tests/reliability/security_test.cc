@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "app/form_rig.h"
 #include "launcher/launcher.h"
 #include "macro/macros_file.h"
-#include "rig_support.h"
+#include "support/key_chart.h"
 
 namespace brondel::reliability {
 namespace {
@@ -74,9 +75,9 @@ TEST(Security, NoKeyReachesAProgramStartOrAPage) {
   FakeKeyboard& keyboard = rig.fake.keyboard;
   for (int i = 0; i < 3000; ++i) {
     const double at = 10 + i * 7 + (next() % 70) / 10.0;
-    const int scan = static_cast<int>(next() % 4 == 0 ? 59 + next() % 10 : next() % 256);
-    keyboard.Hold(scan, at, at + 1 + next() % 200);
-    if (next() % 9 == 0) keyboard.Hold(kShift, at, at + 50);
+    const int code = static_cast<int>(next() % 4 == 0 ? scan::F1 + next() % 10 : next() % 256);
+    keyboard.Hold(code, at, at + 1 + next() % 200);
+    if (next() % 9 == 0) keyboard.Hold(scan::Shift, at, at + 50);
   }
   rig.fake.keyboard.readCostMicros = 200;
   rig.RunUntil(25000);

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_injector.h"
+#include "platform/keyboard_source.h"
+#include "platform/tick_clock.h"
+
+namespace brondel {
+
+// The simulated platform's time model: a virtual clock, a scripted keyboard
+// that moves the clock with each read, and an injector that records every
+// event with its time. The service stubs are in fake_services.h.
+
+// What every fake shares: each fallible call is counted and can be made to
+// fail on demand, and calls of interest are written to one journal so that
+// a test can check their order in one assertion.
+class FakeSystem {
+ public:
+  // One fallible call: counted, journaled, and failed when scheduled.
+  // Call() throws SystemError; Ok() returns false instead.
+  void Call(std::string_view what);
+  bool Ok(std::string_view what);
+  // Counted like the others but not journaled, for calls made by thousands.
+  bool ShouldFail(std::string_view what);
+
+  std::vector<std::string> journal;
+  int calls = 0;
+  int failAt = 0;  // fail the failAt-th fallible call (1-based); 0: none
+  std::vector<std::string> alwaysFail;  // call names that always fail
+  // The last call made to fail, and how many were: tells a test whether a
+  // scheduled failure hit, and which call it hit.
+  std::string lastFailure;
+  int failures = 0;
+  bool journaling = true;
+};
+
+// Virtual time in microseconds; the tick counter is its milliseconds plus a
+// base, cut to 32 bits like the real one.
+class FakeClock : public TickClock {
+ public:
+  std::uint32_t Now() override {
+    return static_cast<std::uint32_t>(base + micros / 1000);
+  }
+  void AdvanceMs(std::uint64_t ms) { micros += ms * 1000; }
+  std::uint64_t ElapsedMs() const { return micros / 1000; }
+
+  std::uint32_t base = 0;
+  std::uint64_t micros = 0;
+};
+
+// A scripted keyboard: key downs and ups at virtual times. Each read moves
+// the clock on by `readCostMicros`, so busy loops that poll the keyboard run
+// through virtual time deterministically.
+//
+// A wait skips the reads that a loop polling without pause would have made
+// in vain: it moves the clock on by whole read periods until a read would
+// see a scripted change, or would fail where the last one did not (or the
+// other way round), or the timeout has passed. So a loop that waits reads
+// at the very moments a polling one would, and sees what it would have seen.
+class FakeKeyboard : public KeyboardSource {
+ public:
+  FakeKeyboard(FakeSystem& system, FakeClock& clock)
+      : system_(system), clock_(clock) {}
+
+  void Open(NativeWindow window) override;
+  void Read(ScanCodeState& state) override;
+  WaitEnd WaitForChange(std::uint32_t timeoutMs) override;
+  void Release() override;
+
+  // Script: part of the window is uncovered at `atMs`; a wait then ends
+  // with WindowNeedsPaint.
+  void Uncover(double atMs);
+
+  // Script: the key goes down (up) at `atMs` of virtual time from the start.
+  void Down(int scanCode, double atMs, std::uint8_t value = 0x80);
+  void Up(int scanCode, double atMs);
+  // Down at `fromMs`, up at `toMs`.
+  void Hold(int scanCode, double fromMs, double toMs);
+  // As the real backends answer a resting window: a key is down as of the
+  // last read, or a change is due that no read has taken yet.
+  bool KeyDownOrPending();
+
+  std::string openError;  // non-empty: Open fails with this text
+  std::uint64_t readCostMicros = 1000;
+  std::function<bool(std::uint64_t readNumber)> readFails;
+  // Reads made, counting those a wait skipped (they are numbered for
+  // `readFails` as a polling loop would have made them).
+  std::uint64_t reads = 0;
+  std::uint64_t skippedReads = 0;
+  std::uint64_t waits = 0;
+  // A device that cannot sleep: every wait returns at once and the loops
+  // poll without pause, as they did before they could wait. The reference
+  // the waiting loops are checked against.
+  bool polling = false;
+  bool open = false;
+  NativeWindow boundTo = 0;
+
+ private:
+  struct Change {
+    std::uint64_t atMicros;
+    int scanCode;
+    std::uint8_t value;
+  };
+  void Sort();
+  void Apply();
+  bool ChangeDue() const;
+  bool ReadFails(std::uint64_t number) const;
+
+  FakeSystem& system_;
+  FakeClock& clock_;
+  std::vector<Change> script_;
+  std::vector<std::uint64_t> exposures_;  // micros, in the order they come
+  std::size_t nextExposure_ = 0;
+  bool lastReadFailed_ = false;
+  std::size_t next_ = 0;
+  bool sorted_ = true;
+  ScanCodeState keys_{};
+};
+
+struct InjectedKey {
+  std::uint8_t virtualKey;
+  std::uint8_t scanCode;
+  std::uint32_t flags;
+  std::uint64_t atMs;
+  bool operator==(const InjectedKey&) const = default;
+};
+
+class FakeInjector : public KeyInjector {
+ public:
+  FakeInjector(FakeSystem& system, FakeClock& clock)
+      : system_(system), clock_(clock) {}
+  void SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
+               std::uint32_t flags) override;
+  // Takes `deliveryMicros` of virtual time, as a busy X server would.
+  void WaitDelivered() override;
+
+  // Keys whose last event was a press, as the target window sees them.
+  std::vector<std::uint8_t> KeysDown() const;
+
+  std::vector<InjectedKey> events;
+  std::uint64_t deliveryMicros = 0;
+  int deliveredWaits = 0;
+  // Virtual time each injection costs, and when each one happened.
+  std::uint64_t costMicros = 0;
+  std::vector<std::uint64_t> atMicros;
+
+ private:
+  FakeSystem& system_;
+  FakeClock& clock_;
+  std::map<std::uint8_t, bool> down_;
+};
+
+}  // namespace brondel
