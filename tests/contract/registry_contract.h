@@ -103,8 +103,9 @@ TYPED_TEST_P(RegistryContract, ValuesComeBackByteForByte) {
                                      size),
               row.result);
     EXPECT_EQ(size, row.bytes.size());
-    if (row.result == kRegistrySuccess && size <= buffer.size())
+    if (row.result == kRegistrySuccess && size <= buffer.size()) {
       EXPECT_EQ(std::string(buffer.data(), size), row.bytes);
+    }
   }
   EXPECT_EQ(this->registry().Close(key), kRegistrySuccess);
 }
@@ -140,8 +141,9 @@ TYPED_TEST_P(RegistryContract, KeysAndValuesAreFoundByName) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.note);
     RegistryKey key = 0;
-    ASSERT_EQ(this->Open(row.key, key), row.openResult);
-    if (row.openResult != kRegistrySuccess) continue;
+    const long opened = this->Open(row.key, key);
+    EXPECT_EQ(opened, row.openResult);
+    if (opened != kRegistrySuccess) continue;
     std::array<char, 255> buffer;
     auto size = static_cast<std::uint32_t>(buffer.size());
     EXPECT_EQ(this->registry().Query(key, row.value, buffer, size),
