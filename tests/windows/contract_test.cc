@@ -41,10 +41,14 @@ class Win32RegistryWorld {
                               0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
+    // NOTE: RegSetValueExA counts a string's zero that the caller left out
+    // when one follows the data in memory; a byte that is not zero there
+    // keeps the size as given.
+    const std::string data = std::string(bytes) + '!';
     EXPECT_EQ(RegSetValueExA(key, std::string(valueName).c_str(), 0,
                              type == RegistryValueType::kText ? REG_SZ
                                                               : REG_BINARY,
-                             reinterpret_cast<const BYTE*>(bytes.data()),
+                             reinterpret_cast<const BYTE*>(data.data()),
                              static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
     RegCloseKey(key);
