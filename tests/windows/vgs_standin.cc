@@ -7,6 +7,9 @@
 //   dib down|up <scan code> t=<ms>       (buffered, DirectInput's own stamp;
 //                                        only with --buffered)
 //   size restored|minimized t=<ms>
+//   activate on|off t=<ms>               (what brings the window menu up and
+//   syschar <code> alt=<0|1> t=<ms>       down, for reading a failed restore)
+//   menu enter|exit t=<ms>
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #define DIRECTINPUT_VERSION 0x0800
@@ -40,6 +43,19 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam,
         std::printf("size %s t=%lu\n",
                     wParam == SIZE_MINIMIZED ? "minimized" : "restored",
                     timeGetTime());
+      break;
+    case WM_ACTIVATE:
+      std::printf("activate %s t=%lu\n", LOWORD(wParam) == WA_INACTIVE ? "off" : "on",
+                  timeGetTime());
+      break;
+    case WM_SYSCHAR:
+      std::printf("syschar %u alt=%u t=%lu\n", static_cast<unsigned>(wParam),
+                  static_cast<unsigned>((lParam >> 29) & 1), timeGetTime());
+      break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      std::printf("menu %s t=%lu\n", message == WM_ENTERMENULOOP ? "enter" : "exit",
+                  timeGetTime());
       break;
     case WM_DESTROY:
       PostQuitMessage(0);

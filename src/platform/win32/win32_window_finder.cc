@@ -30,11 +30,18 @@ void Win32WindowFinder::ActivateByTitle(std::string_view title) {
   // some cases; the button click that brings us here is user input to this
   // process, which is one of them.
   if (!SetForegroundWindow(window)) ThrowLastError("SetForegroundWindow");
-  // NOTE: activating another process's window completes asynchronously;
-  // the restore keys that follow go to whatever is active, so give the
-  // switch a moment (bounded: a refused switch must not hang the button).
+  // NOTE: activating another process's window completes asynchronously:
+  // the foreground changes at once, but the window's own thread takes the
+  // activation only when it next reads its queue, and keys that get there
+  // first can lose their Alt (under Wine, Alt+Space then reaches the window
+  // without the Alt flag and its window menu never opens). A message sent to
+  // the window returns once that thread has handled what was queued before
+  // it, the activation among them. Both waits are bounded: a refused switch
+  // or a hung window must not hang the button.
   for (int waited = 0; waited < 250 && GetForegroundWindow() != window; ++waited)
     Sleep(1);
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 250, &ignored);
 }
 
 void Win32WindowFinder::RestoreByTitle(std::string_view title) {
