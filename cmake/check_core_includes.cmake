@@ -10,7 +10,7 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/src/macro/*.h ${SOURCE_DIR}/src/macro/*.cc
   ${SOURCE_DIR}/src/launcher/*.h ${SOURCE_DIR}/src/launcher/*.cc)
 # The seam itself, but not the backends below it.
-file(GLOB seam ${SOURCE_DIR}/src/platform/*.h)
+file(GLOB seam ${SOURCE_DIR}/src/platform/*.h ${SOURCE_DIR}/src/platform/*.cc)
 list(APPEND sources ${seam})
 set(bad "")
 foreach(source IN LISTS sources)

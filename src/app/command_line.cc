@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/tool_state.h"
+#include "macro/tool_state.h"
 
 #ifndef BRONDEL_VERSION
 #error "the build passes the project's version as BRONDEL_VERSION"

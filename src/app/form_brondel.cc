@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/form_layout.h"
+#include "app/timer_rest.h"
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"
 #include "launcher/launcher.h"
@@ -17,7 +18,7 @@ namespace brondel {
 FormBrondel::FormBrondel(const Platform& platform, FormView& view)
     : platform_(platform),
       view_(view),
-      input_(platform.keyboard, platform.dialogs) {}
+      input_(platform.keyboard, platform.dialogs, kAppTitle) {}
 
 bool FormBrondel::Form_Load() {
   bool alone = true;
@@ -78,6 +79,10 @@ void FormBrondel::Timer1_Timer() {
   if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
 }
 
+bool FormBrondel::TimerMayRest() const {
+  return TimerRest(state_, input_).MayRest();
+}
+
 void FormBrondel::btnStart_Click() { StartEmulator(); }
 
 void FormBrondel::RecordKeys() {
@@ -93,22 +98,18 @@ void FormBrondel::PlayKeys(std::int16_t triggerKey) {
 void FormBrondel::StartEmulator() {
   brondel::StartEmulator(state_.EmulatorPath, state_.EmulatorPathIsFile,
                          platform_.windows, platform_.programs,
-                         platform_.dialogs);
+                         platform_.dialogs, kAppTitle);
 }
 
 std::string FormBrondel::GetRegistryString(std::uint32_t root,
                                            std::string_view keyName,
                                            std::string_view valueName) {
   return brondel::GetRegistryString(platform_.registry, platform_.dialogs,
-                                    root, keyName, valueName);
+                                    kAppTitle, root, keyName, valueName);
 }
 
 void FormBrondel::SetScrollLock(std::int16_t state) {
   brondel::SetScrollLock(platform_.keyStates, state);
-}
-
-void FormBrondel::SetKeyState(std::int16_t virtualKey, std::int16_t state) {
-  brondel::SetKeyState(platform_.keyStates, virtualKey, state);
 }
 
 MacroContext FormBrondel::Context() {

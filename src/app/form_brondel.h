@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/context_menu.h"
-#include "app/tool_state.h"
 #include "app/user_config.h"
 #include "input/dinput.h"
 #include "macro/macro_context.h"
+#include "macro/tool_state.h"
 #include "platform/form_view.h"
 #include "platform/platform.h"
 
@@ -25,13 +25,19 @@ class FormBrondel {
   // What the command line asked for; before Form_Load.
   void SetStartOptions(StartOptions options) { options_ = std::move(options); }
 
-  // Window events. Form_Load returns false when another copy of the program
-  // runs: the caller then ends the program without showing the window.
+  // Window events, each named control_event after the layout table's
+  // controls (HScroll1 the timing slider, Timer1 the 1 ms poll). Form_Load
+  // returns false when another copy of the program runs: the caller then
+  // ends the program without showing the window.
   bool Form_Load();
   void Form_Unload();
   void HScroll1_Change();
   void lblCredits_Click();
   void Timer1_Timer();
+  // Asked by the window right after each Timer1 tick: whether that tick
+  // leaves nothing for another one to do, so that the timer may rest until
+  // a key moves (TimerRest).
+  bool TimerMayRest() const;
   void btnStart_Click();
   // The right-click menu as it stands now, and the choice of one of its
   // commands.
@@ -46,7 +52,6 @@ class FormBrondel {
   std::string GetRegistryString(std::uint32_t root, std::string_view keyName,
                                 std::string_view valueName);
   void SetScrollLock(std::int16_t state);
-  void SetKeyState(std::int16_t virtualKey, std::int16_t state);
 
   // The per-user files this run uses; empty when it uses none.
   const std::string& MacrosPath() const { return macrosPath_; }

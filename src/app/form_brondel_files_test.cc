@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/form_brondel.h"
+#include "app/form_rig.h"
 #include "macro/macros_file.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel {
 namespace {

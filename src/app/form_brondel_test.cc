@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "launcher/launcher.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel {
 namespace {
@@ -48,7 +48,7 @@ TEST(StartUpTest, StepsInOrder) {
                           [](const std::string& s) { return s.empty(); }));
   EXPECT_TRUE(std::all_of(state.KeyWasDown.begin(), state.KeyWasDown.end(),
                           [](std::int16_t latch) { return latch == 0; }));
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
   EXPECT_EQ(rig.fake.keyboard.boundTo, rig.fake.view.Handle());
 }
 
@@ -75,7 +75,7 @@ TEST(StartUpTest, SecondCopyEndsWithoutTouchingAnything) {
   rig.fake.keyStates.table[145] = 1;
   EXPECT_FALSE(rig.form.Form_Load());
   EXPECT_EQ(rig.fake.system.journal, std::vector<std::string>{"instance-lock"});
-  EXPECT_TRUE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_TRUE(rig.fake.keyStates.ScrollLockEntryOn());
 }
 
 TEST(StartUpTest, EveryFailingCallIsSkipped) {
@@ -121,7 +121,7 @@ TEST(StartUpTest, UnloadReleasesTheKeyboardAndLeavesTheLight) {
   rig.fake.keyStates.table[145] = 1;
   rig.form.Form_Unload();
   EXPECT_EQ(rig.fake.system.journal, std::vector<std::string>{"keyboard-release"});
-  EXPECT_TRUE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_TRUE(rig.fake.keyStates.ScrollLockEntryOn());
 }
 
 TEST(WindowEventsTest, SliderMovesTheTimingLabel) {

@@ -37,19 +37,23 @@ constexpr std::array<ControlLayout, 14> kControls{{
   {"Label5", ControlKind::Label, "Play Keystrokes: Fn Key",
    {45, 1185, 2745, 285}, {3, 79, 183, 19},
    kDarkBlue, kDefaultFont, 5, "", false, false, Picture::None},
+  // HScroll1: the timing slider, in ticks taken off each recorded delay.
   {"HScroll1", ControlKind::HScrollBar, "",
    {-15, 2160, 3570, 195}, {-1, 144, 238, 13},
    kDefaultColor, kDefaultFont, 6, "", false, false, Picture::None},
   {"lblTiming", ControlKind::Label, "Adjust Timing: 300 Ticks",
    {0, 1950, 2775, 195}, {0, 130, 185, 13},
    kDefaultColor, kDefaultFont, 7, "", false, false, Picture::None},
+  // Label1 and Label6: the Scroll Lock legend (the light is on while a
+  // recording runs).
   {"Label1", ControlKind::Label, "ScrLock = ON",
    {2505, 720, 1020, 210}, {167, 48, 68, 14},
    kDefaultColor, kDefaultFont, 8, "", false, false, Picture::None},
   {"Label6", ControlKind::Label, "ScrLock = OFF",
    {2490, 1065, 1095, 210}, {166, 71, 73, 14},
    kDefaultColor, kDefaultFont, 9, "", false, false, Picture::None},
-  // The label's one extra display setting is a single-line border.
+  // Label7: the status line. Its one extra display setting is a
+  // single-line border.
   {"Label7", ControlKind::Label, "Default keys reading only...",
    {15, 2415, 3570, 270}, {1, 161, 238, 18},
    kHighlight, kDefaultFont, 10, "", false, true, Picture::None},
@@ -59,6 +63,8 @@ constexpr std::array<ControlLayout, 14> kControls{{
   {"Image2", ControlKind::Picture, "",
    {2865, 0, 645, 660}, {191, 0, 43, 44},
    kDefaultColor, kDefaultFont, -1, "", false, false, Picture::GamePad},
+  // Timer1: the 1 ms poll; each tick reads the keyboard and may record or
+  // play (FormBrondel::Timer1_Timer).
   {"Timer1", ControlKind::Timer, "",
    {0, 0, 0, 0}, {0, 0, 0, 0},
    kDefaultColor, kDefaultFont, -1, "", false, false, Picture::None},

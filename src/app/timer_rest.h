@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/tool_state.h"
 #include "input/dinput.h"
+#include "macro/tool_state.h"
 
 namespace brondel {
 

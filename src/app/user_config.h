@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/tool_state.h"
+#include "macro/tool_state.h"
 #include "platform/user_files.h"
 
 namespace brondel {

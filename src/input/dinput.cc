@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "app/form_layout.h"
 #include "platform/system_error.h"
 
 namespace brondel {
@@ -12,7 +11,7 @@ void DInput::InitKeyboard(NativeWindow window) {
     source_.Open(window);
     open_ = true;
   } catch (const SystemError& error) {
-    dialogs_.Show(error.what(), kMessageOkOnly, kAppTitle);
+    dialogs_.Show(error.what(), kMessageOkOnly, boxTitle_);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/keyboard_source.h"
 #include "platform/message_dialog.h"
@@ -10,15 +12,19 @@
 
 namespace brondel {
 
-// The keyboard module: one background keyboard device, polled, and the flags
-// of the watched keys as of the last read.
+// DInput, the keyboard module (named for the DirectInput device it reads on
+// Windows): one background keyboard device, polled, and the flags of the
+// watched keys as of the last read. Its flags use -1 for true and 0 for
+// false, as the window's logic does throughout.
 class DInput {
  public:
-  DInput(KeyboardSource& source, MessageDialog& dialogs)
-      : source_(source), dialogs_(dialogs) {}
+  // `boxTitle` titles the box that reports a device that cannot be opened.
+  DInput(KeyboardSource& source, MessageDialog& dialogs,
+         std::string_view boxTitle)
+      : source_(source), dialogs_(dialogs), boxTitle_(boxTitle) {}
 
   // Opens the device for `window`. A failure is shown to the user in a box
-  // titled "Brondel" and the call returns normally.
+  // titled with the constructor's `boxTitle` and the call returns normally.
   void InitKeyboard(NativeWindow window);
 
   // One read of the device, then the KeyDown flag of each code in
@@ -42,12 +48,15 @@ class DInput {
 
   bool IsOpen() const { return open_; }
 
+  // The last read, one byte per scan code; non-zero is down.
   std::array<std::uint8_t, 256> KeyboardState{};
+  // -1 down, 0 up, per scan code 0..211 (both bounds included, hence 212).
   std::array<std::int16_t, 212> KeyDown{};
 
  private:
   KeyboardSource& source_;
   MessageDialog& dialogs_;
+  std::string boxTitle_;
   bool open_ = false;
 };
 

@@ -19,7 +19,7 @@ class DInputTest : public ::testing::Test {
   void SetUp() override { input.InitKeyboard(0x77); }
 
   FakePlatform fake;
-  DInput input{fake.keyboard, fake.dialogs};
+  DInput input{fake.keyboard, fake.dialogs, "Brondel"};
 };
 
 TEST_F(DInputTest, AnyNonZeroByteCountsAsDown) {
@@ -69,7 +69,7 @@ TEST_F(DInputTest, FailedReadChangesNoFlag) {
 TEST(DInputOpenTest, FailedOpenIsShownOnceAndEveryReadFails) {
   FakePlatform fake;
   fake.keyboard.openError = "No keyboard device is attached.";
-  DInput input{fake.keyboard, fake.dialogs};
+  DInput input{fake.keyboard, fake.dialogs, "Brondel"};
   input.InitKeyboard(1);
   ASSERT_EQ(fake.dialogs.shown.size(), 1u);
   EXPECT_EQ(fake.dialogs.shown[0],
@@ -113,7 +113,7 @@ TEST(ScrollLockTest, FailedTableCallsGoUnnoticed) {
   FakePlatform fake;
   fake.system.alwaysFail = {"keystate-set scroll=1"};
   EXPECT_NO_THROW(SetScrollLock(fake.keyStates, -1));
-  EXPECT_FALSE(fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(fake.keyStates.ScrollLockEntryOn());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ constexpr ScanRow kScanRows[] = {
     {32, 68},   {33, 70},   {34, 71},   {35, 72},   {36, 74},   {37, 75},
     {38, 76},   {42, 16},   {44, 90},   {45, 88},   {46, 67},   {47, 86},
     {48, 66},   {49, 78},   {50, 77},   {54, 16},   {57, 32},   {58, 20},
-    {69, 144},  {70, 145},  {71, 103},  {72, 104},  {73, 105},  {74, 109},
+    {69, 144},  {70, 145},   {71, 103},  {72, 104},  {73, 105},  {74, 109},
     {75, 100},  {76, 101},  {77, 102},  {78, 107},  {79, 97},   {80, 98},
     {81, 99},   {82, 96},   {83, 110},  {87, 122},  {88, 123},  {157, 17},
     {181, 111}, {199, 36},  {200, 38},  {201, 33},  {203, 37},  {205, 39},
@@ -46,11 +46,11 @@ std::int16_t ScanToVirtualKey(std::int16_t scanCode) {
 }
 
 std::int16_t TriggerScanCode(std::int16_t functionKey) {
-  if (functionKey >= 112 && functionKey <= 121)
-    return static_cast<std::int16_t>(functionKey - 53);
-  if (functionKey == 122) return 87;
-  if (functionKey == 123) return 88;
-  return 0;
+  if (!IsFunctionKey(functionKey)) return 0;
+  // F1..F10 have scan codes 59..68 in a row; F11 and F12 come later.
+  const int index = functionKey - kFirstFunctionKey;
+  if (index < 10) return static_cast<std::int16_t>(59 + index);
+  return static_cast<std::int16_t>(index == 10 ? 87 : 88);
 }
 
 std::int16_t WatchedScanCodeOf(std::uint8_t virtualKey) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/virtual_keys.h"
+
 namespace brondel {
 
 // The 38 scan codes the program watches, in the order the flags are
@@ -11,12 +13,11 @@ extern const std::array<std::int16_t, 38> kWatchedKeyTable;
 
 inline constexpr std::int16_t kScanLeftShift = 42;
 inline constexpr std::int16_t kScanRightShift = 54;
-inline constexpr std::int16_t kVkScrollLock = 145;
 
 // The virtual-key code of a scan code; 0 for every code not in the table.
 std::int16_t ScanToVirtualKey(std::int16_t scanCode);
 
-// The scan code of F1..F12 given its virtual-key code 112..123; 0 otherwise.
+// The scan code of F1..F12 given its virtual-key code; 0 for any other code.
 std::int16_t TriggerScanCode(std::int16_t functionKey);
 
 // True for the scan codes the recorder treats as function keys (59..88).

@@ -3,50 +3,9 @@
 #include <array>
 #include <exception>
 
-#include "app/form_layout.h"
 #include "platform/skip_on_error.h"
 
 namespace brondel {
-
-namespace {
-
-struct Key {
-  std::uint8_t virtualKey;
-  std::uint8_t scanCode;
-};
-constexpr Key kAlt{18, 56};
-constexpr Key kSpace{32, 57};
-constexpr Key kR{82, 19};
-
-void Press(KeyInjector& injector, Key key) {
-  injector.SendKey(key.virtualKey, key.scanCode, 0);
-}
-void Release(KeyInjector& injector, Key key) {
-  injector.SendKey(key.virtualKey, key.scanCode, kKeyEventKeyUp);
-}
-
-}  // namespace
-
-std::string QuoteArgument(std::string_view path) {
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (const char c : path) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      quoted.append(backslashes * 2 + 1, '\\');
-    } else {
-      quoted.append(backslashes, '\\');
-    }
-    backslashes = 0;
-    quoted.push_back(c);
-  }
-  quoted.append(backslashes * 2, '\\');
-  quoted.push_back('"');
-  return quoted;
-}
 
 std::string FindEmulatorInProgramFolder(FileFinder& files) {
   const std::string folder = files.ProgramFolder();
@@ -58,7 +17,8 @@ std::string FindEmulatorInProgramFolder(FileFinder& files) {
 }
 
 std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
-                              std::uint32_t root, std::string_view keyName,
+                              std::string_view boxTitle, std::uint32_t root,
+                              std::string_view keyName,
                               std::string_view valueName) {
   std::string result;
   RegistryKey key = 0;
@@ -74,43 +34,14 @@ std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
   }
   if (registry.Close(key) != kRegistrySuccess) {
     dialogs.Show(std::string(kRegCloseFailed) + std::string(keyName),
-                 kMessageExclamation, kAppTitle);
+                 kMessageExclamation, boxTitle);
   }
   return result;
 }
 
-void SendRestoreKeys(KeyInjector& injector) {
-  // Keys pressed and not yet let go, so that a failing event leaves none of
-  // them held.
-  std::array<Key, 2> held{};
-  std::size_t count = 0;
-  const auto press = [&](Key key) {
-    held[count++] = key;
-    Press(injector, key);
-  };
-  const auto release = [&](Key key) {
-    Release(injector, key);
-    --count;
-  };
-  try {
-    press(kAlt);
-    press(kSpace);
-    release(kSpace);
-    release(kAlt);
-    press(kR);
-    release(kR);
-  } catch (...) {
-    while (count > 0) {
-      const Key key = held[--count];
-      SkipOnError([&] { Release(injector, key); });
-    }
-    throw;
-  }
-}
-
 void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
                    WindowFinder& windows, ProgramStarter& programs,
-                   MessageDialog& dialogs) {
+                   MessageDialog& dialogs, std::string_view boxTitle) {
   NativeWindow window = 0;
   SkipOnError([&] { window = windows.FindTopLevel(kEmulatorTitle); });
   if (window != 0) {
@@ -127,7 +58,7 @@ void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
       programs.Start(emulatorPath, kShowNormalFocus);
     }
   } catch (const std::exception& error) {
-    SkipOnError([&] { dialogs.Show(error.what(), kMessageExclamation, kAppTitle); });
+    SkipOnError([&] { dialogs.Show(error.what(), kMessageExclamation, boxTitle); });
   } catch (...) {
     // Nothing to tell the user.
   }

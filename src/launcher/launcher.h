@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/tool_state.h"
 #include "platform/file_finder.h"
-#include "platform/key_injector.h"
 #include "platform/message_dialog.h"
 #include "platform/program_starter.h"
 #include "platform/registry.h"
@@ -27,27 +25,19 @@ inline constexpr std::uint32_t kRegistryBufferSize = 255;
 std::string FindEmulatorInProgramFolder(FileFinder& files);
 
 // The text of a registry value, or empty when it cannot be read. Only a
-// failed close is reported, in a message box.
+// failed close is reported, in a message box titled `boxTitle`.
 std::string GetRegistryString(Registry& registry, MessageDialog& dialogs,
-                              std::uint32_t root, std::string_view keyName,
+                              std::string_view boxTitle, std::uint32_t root,
+                              std::string_view keyName,
                               std::string_view valueName);
 
 // Brings the running emulator's window back, or starts `emulatorPath` (a
 // program file when `pathIsFile`, else a command line) when no emulator
-// window exists. A start that fails is shown in a message box
-// (the user pressed a button and must not be left thinking it worked);
-// every other failing step is skipped. Never throws.
+// window exists. A start that fails is shown in a message box titled
+// `boxTitle` (the user pressed a button and must not be left thinking it
+// worked); every other failing step is skipped. Never throws.
 void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
                    WindowFinder& windows, ProgramStarter& programs,
-                   MessageDialog& dialogs);
-
-// Alt+Space, then R: the active window's window menu, item Restore, which is
-// how a Windows window finder restores a window. Alt and Space are let go
-// even when a later event fails.
-void SendRestoreKeys(KeyInjector& injector);
-
-// `path` as one command-line argument by the Windows rules: in quotes, with
-// a backslash before each quote and doubled backslashes ahead of quotes.
-std::string QuoteArgument(std::string_view path);
+                   MessageDialog& dialogs, std::string_view boxTitle);
 
 }  // namespace brondel

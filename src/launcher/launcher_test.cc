@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/quote_argument.h"
+#include "platform/restore_keys.h"
 
 namespace brondel {
 namespace {
@@ -30,7 +32,7 @@ TEST(GetRegistryStringTest, ValueSizes) {
     FakePlatform fake;
     fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
                            "Location", c.stored);
-    EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+    EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                                 kEmulatorKey, kEmulatorValue),
               c.result)
         << c.stored.size() << " bytes";
@@ -41,14 +43,14 @@ TEST(GetRegistryStringTest, ValueSizes) {
 
 TEST(GetRegistryStringTest, MissingKeyOrValue) {
   FakePlatform fake;
-  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),
             "");
   EXPECT_EQ(fake.system.journal, std::vector<std::string>{"reg-open"})
       << "no close after a failed open";
   fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey), "Other",
                          std::string("x", 2));
-  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),
             "");
   EXPECT_EQ(fake.registry.openKeys, 0);
@@ -60,7 +62,7 @@ TEST(GetRegistryStringTest, FailedCloseIsShownAndTheValueKept) {
   fake.registry.SetValue(kHkeyLocalMachine, std::string(kEmulatorKey),
                          "Location", std::string("vgs.exe", 8));
   fake.registry.closeResult = kRegistryInvalidHandle;
-  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, kHkeyLocalMachine,
+  EXPECT_EQ(GetRegistryString(fake.registry, fake.dialogs, "Brondel", kHkeyLocalMachine,
                               kEmulatorKey, kEmulatorValue),
             "vgs.exe");
   ASSERT_EQ(fake.dialogs.shown.size(), 1u);
@@ -108,7 +110,7 @@ TEST(QuoteArgumentTest, WindowsRules) {
 class StartEmulatorTest : public ::testing::Test {
  protected:
   void Start(const std::string& path) {
-    StartEmulator(path, false, fake.windows, fake.programs, fake.dialogs);
+    StartEmulator(path, false, fake.windows, fake.programs, fake.dialogs, "Brondel");
   }
   FakePlatform fake;
 };
@@ -157,11 +159,13 @@ TEST_F(StartEmulatorTest, EveryStepFailingIsSkipped) {
 
   FakePlatform broken;
   broken.system.alwaysFail = {"find-window", "start x style=1", "dialog start x style=1 failed"};
-  EXPECT_NO_THROW(StartEmulator("x", false, broken.windows, broken.programs, broken.dialogs));
+  EXPECT_NO_THROW(StartEmulator("x", false, broken.windows, broken.programs, broken.dialogs,
+                                "Brondel"));
 }
 
 TEST_F(StartEmulatorTest, AProgramFileIsStartedByItself) {
-  StartEmulator("/games/a \"b\" vgs.exe", true, fake.windows, fake.programs, fake.dialogs);
+  StartEmulator("/games/a \"b\" vgs.exe", true, fake.windows, fake.programs, fake.dialogs,
+                "Brondel");
   EXPECT_EQ(fake.programs.startedFiles, std::vector<std::string>{"/games/a \"b\" vgs.exe"});
   EXPECT_TRUE(fake.programs.started.empty());
 }

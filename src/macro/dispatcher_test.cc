@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_rig.h"
+#include "app/form_rig.h"
 
 namespace brondel {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/tool_state.h"
+#include "macro/tool_state.h"
 
 namespace brondel {
 

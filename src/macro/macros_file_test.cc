@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "input/key_tables.h"
 #include "macro/macro_format.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel {
 namespace {

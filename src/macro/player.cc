@@ -215,7 +215,7 @@ void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release) {
 void PlayKeys(MacroContext& context, std::int16_t triggerKey) {
   SetScrollLock(context.keyStates, 0);
   const std::int16_t adjust = context.view.SliderValue();
-  if (triggerKey < kFirstFunctionKey || triggerKey > kLastFunctionKey)
+  if (!IsFunctionKey(triggerKey))
     throw std::out_of_range("not a function key");
   const std::string_view macro = context.state.Slot(triggerKey);
 

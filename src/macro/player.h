@@ -9,7 +9,7 @@ namespace brondel {
 // Each event of a macro is injected this many times in a row.
 inline constexpr int kInjectionsPerEvent = 20;
 
-// Plays the slot of the function key `triggerKey` (112..123) into whatever
+// Plays the slot of the function key `triggerKey` (F1..F12) into whatever
 // window has the focus, each delay shortened by the timing slider's value.
 // Holding right Shift during a wait ends it early; a wait sleeps until a key
 // moves or its end is near. Every key stays down, and up before it is

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "fuzz/fuzz_input.h"
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"
 #include "macro/macro_format.h"
-#include "platform/fake/fake_rig.h"
 #include "platform/system_error.h"
 
 namespace brondel {
@@ -189,7 +189,7 @@ TEST_F(PlayerTest, ErrorsEndThePlaybackWithNoKeyLeftDown) {
       if ((key.flags & kUp) == 0) ++presses;
     EXPECT_EQ(presses, c.pressesSent) << c.name;
     EXPECT_TRUE(local.fake.injector.KeysDown().empty()) << c.name;
-    EXPECT_FALSE(local.fake.keyStates.ScrollLockOn()) << c.name;
+    EXPECT_FALSE(local.fake.keyStates.ScrollLockEntryOn()) << c.name;
   }
 }
 
@@ -197,13 +197,13 @@ TEST_F(PlayerTest, EmptySlotAndBadTriggerOnlySwitchTheLightOff) {
   rig.fake.keyStates.table[145] = 1;
   Play("");
   EXPECT_TRUE(Sent().empty());
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
 
   rig.fake.keyStates.table[145] = 1;
   EXPECT_THROW(rig.form.PlayKeys(124), std::out_of_range);
   EXPECT_THROW(rig.form.PlayKeys(111), std::out_of_range);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
 }
 
 TEST_F(PlayerTest, StrayCharactersAreSkippedOneByOne) {

@@ -114,7 +114,7 @@ void RecordKeys(MacroContext& context) {
   ToolState& state = context.state;
   const std::int16_t trigger = state.CurrentKey;
   // Only the dispatcher calls this, always with F1..F12 current.
-  if (trigger < kFirstFunctionKey || trigger > kLastFunctionKey) return;
+  if (!IsFunctionKey(trigger)) return;
   std::string& slot = state.Slot(trigger);
   slot.clear();
   // The trigger key and left Shift are still held from the request: latched,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_rig.h"
+#include "app/form_rig.h"
 
 namespace brondel {
 namespace {
@@ -222,13 +222,13 @@ TEST_F(RecorderTest, ScrollLockIsOnOnlyWhileRecording) {
   rig.fake.keyStates.table[145] = 0;
   bool onDuringRecording = false;
   keyboard.readFails = [&](std::uint64_t) {
-    onDuringRecording = rig.fake.keyStates.ScrollLockOn();
+    onDuringRecording = rig.fake.keyStates.ScrollLockEntryOn();
     return false;
   };
   keyboard.Down(kF5, 100);
   Record();
   EXPECT_TRUE(onDuringRecording);
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
   const std::vector<std::string> expected{"keystate-get", "keystate-set scroll=1",
                                           "keystate-get", "keystate-set scroll=0"};
   EXPECT_EQ(rig.fake.system.journal, expected);
@@ -265,7 +265,7 @@ TEST_F(RecorderTest, ReadsFailingForASecondEndTheRecording) {
     local.fake.keyboard.Down(kF5, 3000);
     local.form.RecordKeys();
     EXPECT_EQ(local.fake.clock.ElapsedMs(), c.endedAt) << c.name;
-    EXPECT_FALSE(local.fake.keyStates.ScrollLockOn()) << c.name;
+    EXPECT_FALSE(local.fake.keyStates.ScrollLockEntryOn()) << c.name;
   }
 }
 

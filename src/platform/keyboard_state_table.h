@@ -10,7 +10,8 @@ namespace brondel {
 using VirtualKeyTable = std::array<std::uint8_t, 256>;
 
 // The keyboard state table of the program's thread, and with it the toggle
-// lights. Entry 145 is Scroll Lock; a backend must make the light follow it.
+// lights. Entry kVkScrollLock (virtual_keys.h) is Scroll Lock; a backend
+// must make the light follow it.
 class KeyboardStateTable {
  public:
   virtual ~KeyboardStateTable() = default;

@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "app/form_rig.h"
 #include "input/key_tables.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel::differential {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/tool_state.h"
+#include "macro/tool_state.h"
 
 namespace brondel::fuzz {
 

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "fuzz_input.h"
 #include "input/key_tables.h"
 #include "macro/macro_format.h"
 #include "macro/macros_file.h"
 #include "macro/player.h"
 #include "macro/recorder.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel::fuzz {
 namespace {
@@ -355,7 +355,7 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   };
   rig.form.State().CurrentKey = trigger;
   rig.form.RecordKeys();
-  Check(!rig.fake.keyStates.ScrollLockOn(), "Scroll Lock is off after a recording");
+  Check(!rig.fake.keyStates.ScrollLockEntryOn(), "Scroll Lock is off after a recording");
 
   const std::string slot = rig.Slot(trigger);
   Check(slot.size() <= kMaxMacroLength + 62, "a slot holds at most 10062 characters");

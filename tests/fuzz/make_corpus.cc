@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/form_rig.h"
 #include "fuzz_input.h"
-#include "platform/fake/fake_rig.h"
 
 namespace brondel::fuzz {
 namespace {

@@ -209,15 +209,15 @@ TEST_F(X11KeysTest, ScrollLockEntryFollowsTheIndicator) {
   VirtualKeyTable entries{};
   entries[145] = 1;
   ASSERT_TRUE(table.Set(entries));
-  EXPECT_TRUE(client_.ScrollLockOn());
+  EXPECT_TRUE(client_.ScrollLockLightOn());
   entries.fill(7);
   ASSERT_TRUE(table.Get(entries));
   EXPECT_EQ(entries[145], 1);
   EXPECT_EQ(entries[144], 0);
   entries[145] = 0;
   ASSERT_TRUE(table.Set(entries));
-  EXPECT_FALSE(client_.ScrollLockOn());
-  client_.SetScrollLock(true);  // set from outside: read back as such
+  EXPECT_FALSE(client_.ScrollLockLightOn());
+  client_.SetScrollLockLight(true);  // set from outside: read back as such
   ASSERT_TRUE(table.Get(entries));
   EXPECT_EQ(entries[145], 1);
 }

@@ -77,9 +77,9 @@ std::vector<LoggedKey> PlayF5(BrondelRig& rig, int waitMs) {
 
 TEST(BrondelE2E, RecordsAndPlaysIntoTheFocusedWindow) {
   BrondelRig rig;
-  rig.Client().SetScrollLock(true);
+  rig.Client().SetScrollLockLight(true);
   ASSERT_TRUE(rig.StartBrondel());
-  EXPECT_FALSE(rig.Client().ScrollLockOn()) << "start-up switches it off";
+  EXPECT_FALSE(rig.Client().ScrollLockLightOn()) << "start-up switches it off";
   ASSERT_TRUE(rig.StartStandIn());
 
   XClient& c = rig.Client();
@@ -91,18 +91,18 @@ TEST(BrondelE2E, RecordsAndPlaysIntoTheFocusedWindow) {
     XClient watcher(DisplayString(c.Get()));
     watcher.StartClock();
     watcher.At(900);
-    onWhileRecording = watcher.ScrollLockOn();
+    onWhileRecording = watcher.ScrollLockLightOn();
     typist.join();
   }
   EXPECT_TRUE(onWhileRecording);
-  EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 2000));
+  EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockLightOn(); }, 2000));
   c.At(2300);  // F5 was up for a while: the next press is a new one
 
   const long gap = PlaybackGap(PlayF5(rig, 2000));
   std::printf("playback gap %ld ms (recorded 1000 ms, adjustment 300)\n", gap);
   EXPECT_NEAR(static_cast<double>(gap), 700, 40);
   EXPECT_EQ(c.KeysDown(), 0);
-  EXPECT_FALSE(c.ScrollLockOn());
+  EXPECT_FALSE(c.ScrollLockLightOn());
 }
 
 TEST(BrondelE2E, RightShiftEndsThePlaybackWithNoKeyLeftDown) {
@@ -204,7 +204,7 @@ TEST(BrondelE2E, PlayedKeysLastTheMinimumKeyTime) {
     x.At(950);
     x.Up("F5");
     // The recording has ended when the light goes out.
-    ASSERT_TRUE(XClient::WaitUntil([&] { return !x.ScrollLockOn(); }, 5000));
+    ASSERT_TRUE(XClient::WaitUntil([&] { return !x.ScrollLockLightOn(); }, 5000));
     x.StartClock();
     x.At(300);
 
@@ -317,9 +317,9 @@ TEST(BrondelE2E, SliderChangesTheLabelAndTheGap) {
 TEST(BrondelE2E, SecondCopyEndsAtOnceAndLeavesScrollLockAlone) {
   BrondelRig rig;
   ASSERT_TRUE(rig.StartBrondel());
-  rig.Client().SetScrollLock(true);
+  rig.Client().SetScrollLockLight(true);
   EXPECT_EQ(rig.RunSecondBrondel(10000), 0);
-  EXPECT_TRUE(rig.Client().ScrollLockOn());
+  EXPECT_TRUE(rig.Client().ScrollLockLightOn());
   EXPECT_FALSE(std::filesystem::exists(rig.TempDir() + "/second-widgets.txt"))
       << "the second copy showed a window";
 }
@@ -644,7 +644,7 @@ TEST(BrondelE2E, WindowUncoveredDuringARecordingIsDrawnAgain) {
   c.At(100);
   c.Up("F5");
   c.Up("Shift_L");
-  ASSERT_TRUE(XClient::WaitUntil([&] { return c.ScrollLockOn(); }, 2000));
+  ASSERT_TRUE(XClient::WaitUntil([&] { return c.ScrollLockLightOn(); }, 2000));
 
   // A red window over the program's, then gone again.
   int x = 0, y = 0;
@@ -663,7 +663,7 @@ TEST(BrondelE2E, WindowUncoveredDuringARecordingIsDrawnAgain) {
   XDestroyWindow(display, cover);
   XSync(display, False);
   XClient::WaitUntil([] { return false; }, 300);
-  EXPECT_TRUE(c.ScrollLockOn()) << "still recording";
+  EXPECT_TRUE(c.ScrollLockLightOn()) << "still recording";
   const std::vector<unsigned long> during = WindowPixels(display, rig.BrondelWindow());
   std::size_t red = 0, same = 0;
   for (std::size_t i = 0; i < during.size() && i < before.size(); ++i) {
@@ -679,7 +679,7 @@ TEST(BrondelE2E, WindowUncoveredDuringARecordingIsDrawnAgain) {
   c.Down("F5");
   c.At(100);
   c.Up("F5");
-  EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 2000));
+  EXPECT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockLightOn(); }, 2000));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void StartRecordingF5(BrondelRig& rig) {
   c.Up("F5");
   c.At(220);
   c.Up("Shift_L");
-  ASSERT_TRUE(XClient::WaitUntil([&] { return c.ScrollLockOn(); }, 2000));
+  ASSERT_TRUE(XClient::WaitUntil([&] { return c.ScrollLockLightOn(); }, 2000));
 }
 
 TEST(TimerRestE2E, RecordingEndedByTheIdleLimitThenTheKeyPlays) {
@@ -92,7 +92,7 @@ TEST(TimerRestE2E, RecordingEndedByTheIdleLimitThenTheKeyPlays) {
   c.Tap("a");
   // 50 000 ms without an event end the recording; nothing is touched
   // meanwhile, so the timer rests from the end of the recording on.
-  ASSERT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 53000));
+  ASSERT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockLightOn(); }, 53000));
   XClient::WaitUntil([] { return false; }, 300);
   EXPECT_TRUE(F5PlaysA(rig, 80, 3000)) << "the first press after the idle limit";
   EXPECT_TRUE(F5PlaysA(rig, 80, 3000)) << "the next one";
@@ -125,7 +125,7 @@ TEST(TimerRestE2E, RecordingEndedByTheLengthLimitThenTheKeyPlays) {
       c.Down("a");
       c.StartClock();
       c.At(3);
-      if (!c.ScrollLockOn()) {
+      if (!c.ScrollLockLightOn()) {
         ended = true;  // on the press: A is down
         c.Up("a");
         break;
@@ -133,7 +133,7 @@ TEST(TimerRestE2E, RecordingEndedByTheLengthLimitThenTheKeyPlays) {
       c.Up("a");
       c.StartClock();
       c.At(gapAfterRelease[attempt]);
-      if (!c.ScrollLockOn()) ended = endedOnRelease = true;
+      if (!c.ScrollLockLightOn()) ended = endedOnRelease = true;
     }
     ASSERT_TRUE(ended) << "the length limit never ended the recording";
     std::printf("attempt %d: the recording ended on a %s\n", attempt,
@@ -169,7 +169,7 @@ TEST(TimerRestE2E, KeyPlaysAgainWhateverItsPlaybackLastedAgainstItsTap) {
     c.Up("a");
     c.At(one.holdAMs + 300);
     c.Tap("F5");
-    ASSERT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockOn(); }, 2000));
+    ASSERT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockLightOn(); }, 2000));
     XClient::WaitUntil([] { return false; }, 300);
     EXPECT_TRUE(F5PlaysA(rig, one.holdF5Ms, one.holdAMs + 1000)) << "first";
     XClient::WaitUntil([] { return false; }, one.holdAMs + 300);

@@ -77,7 +77,7 @@ TEST(FaultInjection, StartUp) {
       EXPECT_EQ(state.CurrentKey, 113);
       EXPECT_EQ(state.DownMark, "\x01");
       EXPECT_EQ(state.WatchedKeys[0], 30);
-      EXPECT_EQ(rig.fake.keyStates.ScrollLockOn(),
+      EXPECT_EQ(rig.fake.keyStates.ScrollLockEntryOn(),
                 failed == "keystate-set scroll=0");
       EXPECT_EQ(rig.form.Keyboard().IsOpen(), failed != "keyboard-open");
 
@@ -129,7 +129,7 @@ TEST(FaultInjection, RecordingInATick) {
     CheckTickEnd(rig, failed);
     // Scroll Lock goes off at the end unless that very write failed; no
     // failing call changes what was recorded.
-    EXPECT_EQ(rig.fake.keyStates.ScrollLockOn(), failed == "keystate-set scroll=0");
+    EXPECT_EQ(rig.fake.keyStates.ScrollLockEntryOn(), failed == "keystate-set scroll=0");
     EXPECT_EQ(rig.Slot(116), clean.Slot(116));
     EXPECT_EQ(SlotEvents(rig.Slot(116)), "+A +& -& -A");
     EXPECT_EQ(rig.fake.beeper.beeps, failed == "beep" ? 2 : 3);
@@ -151,7 +151,7 @@ TEST(FaultInjection, PlaybackInATick) {
   const auto check = [&](FakeRig& rig, FakeRig& clean, const std::string& failed) {
     CheckTickEnd(rig, failed);
     EXPECT_EQ(rig.Slot(116), slot);
-    EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+    EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
     if (failed != "inject") {
       EXPECT_EQ(Events(rig.fake.injector), "+A +S -A -S");
       EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
@@ -323,7 +323,7 @@ TEST(ReadFailures, DuringARecording) {
     EXPECT_EQ(rig.fake.beeper.beeps, 3) << "it recorded";
     EXPECT_EQ(SlotEvents(rig.Slot(116)), c.events);
     EXPECT_LE(rig.fake.clock.ElapsedMs(), c.endsBy);
-    EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+    EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
     EXPECT_TRUE(rig.fake.view.timerEnabled);
   }
 }
@@ -379,7 +379,7 @@ TEST(ReadFailures, OnAndOffAcrossTicks) {
   }
   rig.RunUntil(20 * 3000 + 2000);
   EXPECT_TRUE(rig.fake.view.timerEnabled);
-  EXPECT_FALSE(rig.fake.keyStates.ScrollLockOn());
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
   EXPECT_FALSE(rig.fake.injector.events.empty());
   EXPECT_EQ(SlotEvents(rig.Slot(116)), "+W +D -W -D");

@@ -185,7 +185,7 @@ class LongRun {
     }
     if (e != events.size()) return "the playback sent more than the slot";
     if (!fake_.injector.KeysDown().empty()) return "a key was left down";
-    if (fake_.keyStates.ScrollLockOn()) return "Scroll Lock stayed on";
+    if (fake_.keyStates.ScrollLockEntryOn()) return "Scroll Lock stayed on";
     fake_.injector.events.clear();  // keeps its capacity
     return {};
   }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_rig.h"
+#include "app/form_rig.h"
 
 namespace brondel::reliability {
 

@@ -176,7 +176,7 @@ bool FakeKeyStates::Get(VirtualKeyTable& out) {
 
 bool FakeKeyStates::Set(const VirtualKeyTable& in) {
   if (!system_.Ok(std::string("keystate-set scroll=") +
-                  std::to_string(in[145]))) {
+                  std::to_string(in[kVkScrollLock]))) {
     return false;
   }
   table = in;

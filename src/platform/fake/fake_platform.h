@@ -11,6 +11,7 @@
 
 #include "platform/form_view.h"
 #include "platform/platform.h"
+#include "platform/virtual_keys.h"
 
 namespace brondel {
 
@@ -158,7 +159,8 @@ class FakeKeyStates : public KeyboardStateTable {
   explicit FakeKeyStates(FakeSystem& system) : system_(system) {}
   bool Get(VirtualKeyTable& table) override;
   bool Set(const VirtualKeyTable& table) override;
-  bool ScrollLockOn() const { return table[145] & 1; }
+  // The toggle bit of Scroll Lock's entry in the table: the simulated light.
+  bool ScrollLockEntryOn() const { return table[kVkScrollLock] & 1; }
 
   VirtualKeyTable table{};
   int writes = 0;

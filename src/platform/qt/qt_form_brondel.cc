@@ -29,7 +29,6 @@ QtFormBrondel::QtFormBrondel(const Platform& platform)
   setFixedSize(form.clientPixels.width, form.clientPixels.height);
   BuildControls();
   logic_ = std::make_unique<FormBrondel>(platform, *this);
-  rest_ = std::make_unique<TimerRest>(logic_->State(), logic_->Keyboard());
 }
 
 QtFormBrondel::~QtFormBrondel() = default;
@@ -112,8 +111,8 @@ void QtFormBrondel::Tick() {
   // key is touched; with every key up and nothing queued, sleep on the key
   // event connection instead. The dispatcher has switched the timer on
   // again by now, unless it failed to.
-  if (!keyEvents_ || unloaded_ || !timer1_->isActive() || !rest_->MayRest() ||
-      keyDownOrPending_())
+  if (!keyEvents_ || unloaded_ || !timer1_->isActive() ||
+      !logic_->TimerMayRest() || keyDownOrPending_())
     return;
   timer1_->stop();
   resting_ = true;

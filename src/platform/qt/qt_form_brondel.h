@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/form_brondel.h"
-#include "app/timer_rest.h"
 #include "platform/form_view.h"
 
 class QLabel;
@@ -30,12 +29,12 @@ class QtFormBrondel : public QWidget, public FormView {
 
   FormBrondel& Logic() { return *logic_; }
 
-  // Lets the polling timer rest after a tick that TimerRest allows, while
-  // `keyDownOrPending` says nothing is held and nothing has arrived since,
-  // and wakes it when `eventFd` turns readable and `keyMoved` (the
-  // keyboard's own wait, asked not to sleep) finds a key moved. A tick then
-  // could only find every key up, which changes nothing, so resting is
-  // invisible but for the CPU it saves.
+  // Lets the polling timer rest after a tick that the logic allows
+  // (TimerMayRest), while `keyDownOrPending` says nothing is held and
+  // nothing has arrived since, and wakes it when `eventFd` turns readable
+  // and `keyMoved` (the keyboard's own wait, asked not to sleep) finds a key
+  // moved. A tick then could only find every key up, which changes nothing,
+  // so resting is invisible but for the CPU it saves.
   void RestWhileIdle(int eventFd, std::function<bool()> keyDownOrPending,
                      std::function<bool()> keyMoved);
 
@@ -61,7 +60,6 @@ class QtFormBrondel : public QWidget, public FormView {
   void Tick();
 
   std::unique_ptr<FormBrondel> logic_;
-  std::unique_ptr<TimerRest> rest_;
   std::map<std::string, QWidget*, std::less<>> controls_;
   QPushButton* btnStart_ = nullptr;
   QLabel* lblCredits_ = nullptr;

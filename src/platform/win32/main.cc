@@ -1,5 +1,5 @@
 // Brondel's start on Windows: the real services, the window, the loop.
-#include "platform/win32/win32_form.h"
+#include "platform/win32/win32_form_brondel.h"
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -30,7 +30,7 @@ namespace {
 // Pumps the window's messages and runs Timer1 every millisecond between
 // them. A window timer would give 10 ms at best; waiting on the queue with
 // a timeout of the time left to the next tick gives about 1 ms.
-int RunMessageLoop(Win32Form& form, Win32KeyboardSource& keyboard) {
+int RunMessageLoop(Win32FormBrondel& form, Win32KeyboardSource& keyboard) {
   for (;;) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -156,7 +156,7 @@ int Run(HINSTANCE instance) {
                           files,    registry, urls,     instanceLock,
                           userFiles};
 
-  Win32Form form;
+  Win32FormBrondel form;
   if (!form.Create(instance)) return 1;
   dialogs.SetOwner(form.Handle());
   FormBrondel logic(platform, form);
@@ -184,11 +184,11 @@ int Run(HINSTANCE instance) {
     try {
       keyboard.Read(keys);
     } catch (const SystemError&) {
-      return false;  // an unreadable device: keep polling as before
+      return true;  // an unreadable device: keep polling as before
     }
     for (const std::uint8_t key : keys)
-      if (key != 0) return false;
-    return true;
+      if (key != 0) return true;
+    return false;
   });
   return RunMessageLoop(form, keyboard);
 }

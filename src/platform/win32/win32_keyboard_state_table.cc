@@ -5,12 +5,13 @@
 #include <windows.h>
 
 #include "platform/skip_on_error.h"
+#include "platform/virtual_keys.h"
 
 namespace brondel {
 
 namespace {
 
-constexpr int kScrollLock = VK_SCROLL;  // 145
+static_assert(kVkScrollLock == VK_SCROLL);
 constexpr std::uint8_t kScrollLockScan = 70;
 
 }  // namespace
@@ -24,7 +25,7 @@ bool Win32KeyboardStateTable::Set(const VirtualKeyTable& table) {
   // table up to date, but only with the keys that changed in the system since
   // its last look. So this thread's entry is the light as it is now, as long
   // as nothing but the system writes it.
-  const SHORT light = GetKeyState(kScrollLock);
+  const SHORT light = GetKeyState(kVkScrollLock);
   const bool lightOn = (light & 1) != 0;
   // NOTE: a toggle written with SetKeyboardState is this thread's alone and
   // is not taken for a change of the system's: it would stay wrong until the
@@ -33,20 +34,20 @@ bool Win32KeyboardStateTable::Set(const VirtualKeyTable& table) {
   // switch would invert it. So the entry is written as the system has it,
   // and the key press below changes both.
   VirtualKeyTable written = table;
-  written[kScrollLock] = static_cast<std::uint8_t>((lightOn ? 1 : 0) |
+  written[kVkScrollLock] = static_cast<std::uint8_t>((lightOn ? 1 : 0) |
                                                    ((light & 0x8000) ? 0x80 : 0));
   const bool set = SetKeyboardState(written.data()) != FALSE;
   // NOTE: on NT-based Windows SetKeyboardState changes only this thread's
   // table; the light and every other program keep the old toggle. When they
   // differ from what was asked, press and release Scroll Lock once.
-  const bool wanted = (table[kScrollLock] & 1) != 0;
+  const bool wanted = (table[kVkScrollLock] & 1) != 0;
   if (lightOn != wanted) {
-    SkipOnError([&] { injector_.SendKey(kScrollLock, kScrollLockScan, 0); });
+    SkipOnError([&] { injector_.SendKey(kVkScrollLock, kScrollLockScan, 0); });
     SkipOnError([&] {
-      injector_.SendKey(kScrollLock, kScrollLockScan, kKeyEventKeyUp);
+      injector_.SendKey(kVkScrollLock, kScrollLockScan, kKeyEventKeyUp);
     });
     // Bring this thread's entry along, so a read of the table shows it.
-    (void)GetKeyState(kScrollLock);
+    (void)GetKeyState(kVkScrollLock);
   }
   return set;
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "launcher/launcher.h"
+#include "platform/quote_argument.h"
 #include "platform/win32/win32_error.h"
 
 namespace brondel {

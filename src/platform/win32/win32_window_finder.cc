@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "launcher/launcher.h"
+#include "platform/restore_keys.h"
 #include "platform/skip_on_error.h"
 #include "platform/system_error.h"
 #include "platform/win32/win32_error.h"

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "platform/system_error.h"
+#include "platform/virtual_keys.h"
 
 namespace brondel {
 
 KeySym VirtualKeyToKeySym(std::uint8_t vk) {
   if (vk >= 'A' && vk <= 'Z') return static_cast<KeySym>(XK_a + (vk - 'A'));
   if (vk >= '0' && vk <= '9') return static_cast<KeySym>(XK_0 + (vk - '0'));
-  if (vk >= 112 && vk <= 123) return static_cast<KeySym>(XK_F1 + (vk - 112));
+  if (IsFunctionKey(vk)) return static_cast<KeySym>(XK_F1 + (vk - kFirstFunctionKey));
   if (vk >= 96 && vk <= 105) return static_cast<KeySym>(XK_KP_0 + (vk - 96));
   switch (vk) {
     case 8: return XK_BackSpace;
@@ -40,7 +41,7 @@ KeySym VirtualKeyToKeySym(std::uint8_t vk) {
     case 110: return XK_KP_Decimal;
     case 111: return XK_KP_Divide;
     case 144: return XK_Num_Lock;
-    case 145: return XK_Scroll_Lock;
+    case kVkScrollLock: return XK_Scroll_Lock;
     default: return NoSymbol;
   }
 }

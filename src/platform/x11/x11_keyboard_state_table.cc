@@ -3,11 +3,11 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "platform/virtual_keys.h"
+
 namespace brondel {
 
 namespace {
-
-constexpr std::size_t kVkScroll = 145;
 
 // The modifier bits a Scroll_Lock key locks, for keymaps without a named
 // "Scroll Lock" indicator; 0 when it locks none.
@@ -17,7 +17,7 @@ unsigned ScrollLockModifiers(Display* display) {
 
 }  // namespace
 
-bool X11KeyboardStateTable::ScrollLockOn(bool& on) {
+bool X11KeyboardStateTable::ReadScrollLockLight(bool& on) {
   if (!session_.IsOpen() || !session_.HasXkb()) return false;
   Display* display = session_.Get();
   const Atom name = XInternAtom(display, "Scroll Lock", False);
@@ -35,7 +35,7 @@ bool X11KeyboardStateTable::ScrollLockOn(bool& on) {
   return true;
 }
 
-bool X11KeyboardStateTable::SetScrollLockOn(bool on) {
+bool X11KeyboardStateTable::SetScrollLockLight(bool on) {
   if (!session_.IsOpen() || !session_.HasXkb()) return false;
   Display* display = session_.Get();
   const Atom name = XInternAtom(display, "Scroll Lock", False);
@@ -59,13 +59,13 @@ bool X11KeyboardStateTable::SetScrollLockOn(bool on) {
 bool X11KeyboardStateTable::Get(VirtualKeyTable& table) {
   table.fill(0);
   bool on = false;
-  if (!ScrollLockOn(on)) return false;
-  table[kVkScroll] = on ? 1 : 0;
+  if (!ReadScrollLockLight(on)) return false;
+  table[kVkScrollLock] = on ? 1 : 0;
   return true;
 }
 
 bool X11KeyboardStateTable::Set(const VirtualKeyTable& table) {
-  return SetScrollLockOn((table[kVkScroll] & 1) != 0);
+  return SetScrollLockLight((table[kVkScrollLock] & 1) != 0);
 }
 
 }  // namespace brondel

@@ -83,14 +83,14 @@ bool XClient::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-bool XClient::ScrollLockOn() {
+bool XClient::ScrollLockLightOn() {
   Bool state = False;
   const Atom name = XInternAtom(display_, "Scroll Lock", False);
   XkbGetNamedIndicator(display_, name, nullptr, &state, nullptr, nullptr);
   return state == True;
 }
 
-void XClient::SetScrollLock(bool on) {
+void XClient::SetScrollLockLight(bool on) {
   const Atom name = XInternAtom(display_, "Scroll Lock", False);
   XkbSetNamedIndicator(display_, name, True, on ? True : False, False, nullptr);
   XSync(display_, False);

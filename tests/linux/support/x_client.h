@@ -35,8 +35,10 @@ class XClient {
   // Polls `done` every 10 ms until it holds or `timeoutMs` passes.
   static bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
-  bool ScrollLockOn();
-  void SetScrollLock(bool on);
+  // The server's "Scroll Lock" indicator as another client sees it; false
+  // also when the keymap has no such indicator.
+  bool ScrollLockLightOn();
+  void SetScrollLockLight(bool on);
   // The number of keys the server holds down (XQueryKeymap).
   int KeysDown();
   Window FocusWindow();

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/virtual_keys.h"
+
 namespace brondel {
 
 inline constexpr int kSlotCount = 12;
 inline constexpr int kWatchedKeyCount = 38;
-inline constexpr std::int16_t kFirstFunctionKey = 112;  // F1
-inline constexpr std::int16_t kLastFunctionKey = 123;   // F12
 
 // The shortest time a played key is held, and kept up before it is pressed
 // again, in ticks: two frames at 60 Hz, so that a game reading its keys once
@@ -24,10 +24,12 @@ struct ToolState {
   // EmulatorPath is a program file found in this program's folder, started
   // by itself, rather than a command line (the registry's).
   bool EmulatorPathIsFile = false;
-  // Slot i belongs to the function key with virtual-key code 112 + i.
+  // Slot i belongs to the function key kFirstFunctionKey + i (F1 + i).
   std::array<std::string, kSlotCount> Macros;
-  // Latches: the dispatcher indexes them by virtual-key code 112..123, the
-  // recorder by scan code; no watched scan code lies in 112..123.
+  // Latches: the dispatcher indexes them by the function keys' virtual-key
+  // codes (kFirstFunctionKey..kLastFunctionKey), the recorder by scan code;
+  // no watched scan code lies in that range.
+  // -1 set, 0 clear; indices 0..256, both bounds included (hence 257).
   std::array<std::int16_t, 257> KeyWasDown{};
   std::int16_t CurrentKey = 0;
   // The tick read after the last pass that wrote text; empty before the

@@ -10,12 +10,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/form_layout.h"
-#include "app/timer_rest.h"
 #include "platform/form_view.h"
 
 namespace brondel {
@@ -24,12 +23,12 @@ class FormBrondel;
 
 // The native window formBrondel, built from the control table. It forwards
 // its events to the window logic and drives the polling timer Timer1.
-class Win32Form : public FormView {
+class Win32FormBrondel : public FormView {
  public:
-  Win32Form() = default;
-  ~Win32Form() override;
-  Win32Form(const Win32Form&) = delete;
-  Win32Form& operator=(const Win32Form&) = delete;
+  Win32FormBrondel() = default;
+  ~Win32FormBrondel() override;
+  Win32FormBrondel(const Win32FormBrondel&) = delete;
+  Win32FormBrondel& operator=(const Win32FormBrondel&) = delete;
 
   // Creates the window and its controls, hidden. False when the system
   // refuses; the program then cannot run.
@@ -43,14 +42,14 @@ class Win32Form : public FormView {
   // (0 = due now, INFINITE = the timer is off).
   DWORD TickIfDue();
 
-  // Lets Timer1 rest after a tick that TimerRest allows, while every key is
-  // still up, until `keyEvent` (the keyboard device's change event) is
-  // signalled: a tick then could only find every key up, which changes
-  // nothing. `allKeysUp` reads the device afresh.
+  // Lets Timer1 rest after a tick that the logic allows (TimerMayRest), while
+  // `keyDownOrPending` (which reads the device afresh) says no key is down,
+  // until `keyEvent` (the keyboard device's change event) is signalled: a
+  // tick then could only find every key up, which changes nothing.
   // RestEvent() is that event while resting, else null.
-  void RestWhileIdle(HANDLE keyEvent, std::function<bool()> allKeysUp) {
+  void RestWhileIdle(HANDLE keyEvent, std::function<bool()> keyDownOrPending) {
     keyEvent_ = keyEvent;
-    allKeysUp_ = std::move(allKeysUp);
+    keyDownOrPending_ = std::move(keyDownOrPending);
   }
   HANDLE RestEvent() const { return resting_ ? keyEvent_ : nullptr; }
   // Ends a rest; after a key event, ticks go on for a while even with every
@@ -91,7 +90,6 @@ class Win32Form : public FormView {
   void Forward(const std::function<void(FormBrondel&)>& event);
 
   FormBrondel* logic_ = nullptr;
-  std::unique_ptr<TimerRest> rest_;
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   std::vector<Control> controls_;
@@ -106,7 +104,7 @@ class Win32Form : public FormView {
   bool timerEnabled_ = false;
   bool inTick_ = false;
   HANDLE keyEvent_ = nullptr;
-  std::function<bool()> allKeysUp_;
+  std::function<bool()> keyDownOrPending_;
   bool resting_ = false;
   DWORD restStart_ = 0;
   DWORD awakeUntil_ = 0;

@@ -21,8 +21,8 @@ struct FakeRig {
   }
   // One timer period, then the tick if the timer is on. With
   // `restWhileIdle`, the timer rests as the windows let it: after a tick
-  // that TimerRest allows while the keyboard shows nothing down or due,
-  // until a key changes.
+  // that the logic allows (TimerMayRest) while the keyboard shows nothing
+  // down or due, until a key changes.
   void Tick() {
     fake.clock.AdvanceMs(1);
     if (resting) {
@@ -32,7 +32,7 @@ struct FakeRig {
     if (!fake.view.timerEnabled) return;
     form.Timer1_Timer();
     ++ticks;
-    resting = restWhileIdle && fake.view.timerEnabled && rest.MayRest() &&
+    resting = restWhileIdle && fake.view.timerEnabled && form.TimerMayRest() &&
               !fake.keyboard.KeyDownOrPending();
   }
   void RunUntil(std::uint64_t ms) {

@@ -1,6 +1,6 @@
 // Building formBrondel's controls from the control table, and what they need
 // to look as the table says: fonts, colours, the tooltip, the pictures.
-#include "platform/win32/win32_form.h"
+#include "platform/win32/win32_form_brondel.h"
 
 #include <commctrl.h>
 
@@ -61,9 +61,9 @@ const char* ClassOf(ControlKind kind) {
 
 }  // namespace
 
-int Win32Form::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+int Win32FormBrondel::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
-void Win32Form::CreateFonts() {
+void Win32FormBrondel::CreateFonts() {
   defaultFont_ = MakeFont(kDefaultFace, kDefaultPoints, false, false, dpi_);
   const FontStyle& credits = FindControl("lblCredits")->font;
   const std::string face(credits.family);
@@ -71,7 +71,7 @@ void Win32Form::CreateFonts() {
                           credits.underline, dpi_);
 }
 
-void Win32Form::CreateControls(HINSTANCE instance) {
+void Win32FormBrondel::CreateControls(HINSTANCE instance) {
   INITCOMMONCONTROLSEX common{};
   common.dwSize = sizeof common;
   common.dwICC = ICC_WIN95_CLASSES;
@@ -131,7 +131,7 @@ void Win32Form::CreateControls(HINSTANCE instance) {
 // NOTE: the boxes were laid out for an older, narrower default font; a
 // one-line label whose text no longer fits grows to the right, up to the
 // client area's edge, rather than lose its last characters.
-void Win32Form::FitLabel(HWND label, HFONT font, const std::string& text) {
+void Win32FormBrondel::FitLabel(HWND label, HFONT font, const std::string& text) {
   HDC dc = GetDC(label);
   if (dc == nullptr) return;
   HGDIOBJ old = SelectObject(dc, font);
@@ -151,7 +151,7 @@ void Win32Form::FitLabel(HWND label, HFONT font, const std::string& text) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Form::AddTooltip(HWND control, const std::string& text) {
+void Win32FormBrondel::AddTooltip(HWND control, const std::string& text) {
   if (tooltip_ == nullptr) {
     tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -170,7 +170,7 @@ void Win32Form::AddTooltip(HWND control, const std::string& text) {
   SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void Win32Form::PaintPictures(HDC dc) {
+void Win32FormBrondel::PaintPictures(HDC dc) {
   for (const Control& control : controls_) {
     if (control.layout->kind != ControlKind::Picture) continue;
     HICON icon = control.layout->picture == Picture::GamePad ? gamePadPicture_
@@ -184,7 +184,7 @@ void Win32Form::PaintPictures(HDC dc) {
   }
 }
 
-void Win32Form::OnScroll(WPARAM wParam) {
+void Win32FormBrondel::OnScroll(WPARAM wParam) {
   HWND slider = ControlWindow("HScroll1");
   if (slider == nullptr) return;
   const SliderSettings& range = TimingSlider();
@@ -216,7 +216,7 @@ void Win32Form::OnScroll(WPARAM wParam) {
   Forward([](FormBrondel& logic) { logic.HScroll1_Change(); });
 }
 
-LRESULT Win32Form::OnColorStatic(HDC dc, HWND control) {
+LRESULT Win32FormBrondel::OnColorStatic(HDC dc, HWND control) {
   COLORREF color = GetSysColor(COLOR_BTNTEXT);
   for (const Control& entry : controls_) {
     if (entry.window != control) continue;
@@ -231,7 +231,7 @@ LRESULT Win32Form::OnColorStatic(HDC dc, HWND control) {
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
-HWND Win32Form::ControlWindow(std::string_view name) const {
+HWND Win32FormBrondel::ControlWindow(std::string_view name) const {
   for (const Control& control : controls_)
     if (control.layout->name == name) return control.window;
   return nullptr;

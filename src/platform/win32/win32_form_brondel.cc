@@ -1,4 +1,4 @@
-#include "platform/win32/win32_form.h"
+#include "platform/win32/win32_form_brondel.h"
 
 #include <mmsystem.h>
 #include <windowsx.h>
@@ -10,7 +10,8 @@ namespace brondel {
 
 namespace {
 
-constexpr char kClassName[] = "ThunderBrondelForm";
+// The main window's own window class; nothing outside looks it up.
+constexpr char kClassName[] = "BrondelForm";
 // A window timer cannot fire faster than USER_TIMER_MINIMUM (10 ms): the
 // message loop drives Timer1 at 1 ms. This slower one only keeps Timer1
 // going while a modal loop (a message box, a title-bar drag) holds the
@@ -25,7 +26,7 @@ constexpr DWORD kAwakeAfterWakeMs = 50;
 
 }  // namespace
 
-Win32Form::~Win32Form() {
+Win32FormBrondel::~Win32FormBrondel() {
   if (window_ != nullptr) DestroyWindow(window_);
   for (HFONT font : {defaultFont_, creditsFont_})
     if (font != nullptr) DeleteObject(font);
@@ -33,7 +34,7 @@ Win32Form::~Win32Form() {
     if (icon != nullptr) DestroyIcon(icon);
 }
 
-bool Win32Form::Create(HINSTANCE instance) {
+bool Win32FormBrondel::Create(HINSTANCE instance) {
   HDC screen = GetDC(nullptr);
   if (screen != nullptr) {
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
@@ -50,7 +51,7 @@ bool Win32Form::Create(HINSTANCE instance) {
 
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &Win32Form::WindowProc;
+  windowClass.lpfnWndProc = &Win32FormBrondel::WindowProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = bigIcon_;
   windowClass.hIconSm = smallIcon_;
@@ -88,19 +89,18 @@ bool Win32Form::Create(HINSTANCE instance) {
   return true;
 }
 
-void Win32Form::Show() {
+void Win32FormBrondel::Show() {
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   // btnStart leads the tab order, so it has the focus when the window opens.
   if (HWND first = ControlWindow("btnStart")) SetFocus(first);
 }
 
-void Win32Form::Attach(FormBrondel& logic) {
+void Win32FormBrondel::Attach(FormBrondel& logic) {
   logic_ = &logic;
-  rest_ = std::make_unique<TimerRest>(logic.State(), logic.Keyboard());
 }
 
-DWORD Win32Form::TickIfDue() {
+DWORD Win32FormBrondel::TickIfDue() {
   if (!timerEnabled_ || inTick_ || logic_ == nullptr) return INFINITE;
   if (resting_) {
     // Called by the modal-loop timer too: go on resting until a key moves,
@@ -118,23 +118,23 @@ DWORD Win32Form::TickIfDue() {
   inTick_ = false;
   lastTickEnd_ = timeGetTime();
   if (!timerEnabled_) return INFINITE;
-  if (keyEvent_ != nullptr && allKeysUp_ &&
+  if (keyEvent_ != nullptr && keyDownOrPending_ &&
       static_cast<LONG>(lastTickEnd_ - awakeUntil_) >= 0) {
     // Clear the event first, then look: a key that moves after the look
     // sets it again and ends the rest at once.
     ResetEvent(keyEvent_);
-    SetResting(rest_->MayRest() && allKeysUp_());
+    SetResting(logic_->TimerMayRest() && !keyDownOrPending_());
   }
   return interval;
 }
 
-void Win32Form::WakeFromRest(bool byKeyEvent) {
+void Win32FormBrondel::WakeFromRest(bool byKeyEvent) {
   if (!resting_) return;
   if (byKeyEvent) awakeUntil_ = timeGetTime() + kAwakeAfterWakeMs;
   SetResting(false);
 }
 
-void Win32Form::SetResting(bool resting) {
+void Win32FormBrondel::SetResting(bool resting) {
   if (resting == resting_) return;
   resting_ = resting;
   if (resting) restStart_ = timeGetTime();
@@ -143,11 +143,11 @@ void Win32Form::SetResting(bool resting) {
            nullptr);
 }
 
-NativeWindow Win32Form::Handle() {
+NativeWindow Win32FormBrondel::Handle() {
   return reinterpret_cast<NativeWindow>(window_);
 }
 
-std::string Win32Form::Caption() {
+std::string Win32FormBrondel::Caption() {
   const int length = GetWindowTextLengthA(window_);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
   const int copied = GetWindowTextA(window_, text.data(), length + 1);
@@ -155,16 +155,16 @@ std::string Win32Form::Caption() {
   return text;
 }
 
-void Win32Form::SetTimerEnabled(bool enabled) {
+void Win32FormBrondel::SetTimerEnabled(bool enabled) {
   timerEnabled_ = enabled;
   SetResting(false);
 }
 
-std::int16_t Win32Form::SliderValue() {
+std::int16_t Win32FormBrondel::SliderValue() {
   return static_cast<std::int16_t>(sliderValue_);
 }
 
-void Win32Form::SetSliderValue(std::int16_t value) {
+void Win32FormBrondel::SetSliderValue(std::int16_t value) {
   sliderValue_ = value;
   if (HWND slider = ControlWindow("HScroll1")) SetScrollPos(slider, SB_CTL, value, TRUE);
 }
@@ -196,7 +196,7 @@ void AddMenuEntries(HMENU menu, const std::vector<MenuEntry>& entries) {
 
 }  // namespace
 
-void Win32Form::ShowContextMenu(LPARAM where) {
+void Win32FormBrondel::ShowContextMenu(LPARAM where) {
   if (logic_ == nullptr) return;
   POINT point{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
   if (point.x == -1 && point.y == -1) {
@@ -219,7 +219,7 @@ void Win32Form::ShowContextMenu(LPARAM where) {
   if (chosen != 0) Forward([chosen](FormBrondel& logic) { logic.ContextMenu_Click(chosen); });
 }
 
-void Win32Form::SetControlText(std::string_view controlName,
+void Win32FormBrondel::SetControlText(std::string_view controlName,
                                std::string_view text) {
   HWND control = ControlWindow(controlName);
   if (control == nullptr) return;
@@ -227,7 +227,7 @@ void Win32Form::SetControlText(std::string_view controlName,
   SetWindowTextA(control, textZ.c_str());
 }
 
-void Win32Form::PaintNow() {
+void Win32FormBrondel::PaintNow() {
   // Sends WM_PAINT (and the colour messages the controls ask for) to the
   // window and its controls where they need it, and nothing else: no
   // posted message is taken from the queue, so no tick can start.
@@ -235,7 +235,7 @@ void Win32Form::PaintNow() {
     RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void Win32Form::Forward(const std::function<void(FormBrondel&)>& event) {
+void Win32FormBrondel::Forward(const std::function<void(FormBrondel&)>& event) {
   if (logic_ == nullptr) return;
   try {
     event(*logic_);
@@ -244,16 +244,16 @@ void Win32Form::Forward(const std::function<void(FormBrondel&)>& event) {
   }
 }
 
-LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message,
+LRESULT CALLBACK Win32FormBrondel::WindowProc(HWND window, UINT message,
                                        WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    auto* self = static_cast<Win32Form*>(create->lpCreateParams);
+    auto* self = static_cast<Win32FormBrondel*>(create->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self =
-      reinterpret_cast<Win32Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+      reinterpret_cast<Win32FormBrondel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     self->window_ = nullptr;
@@ -263,7 +263,7 @@ LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message,
   return self->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32FormBrondel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
       if (wParam == kModalTimerId) TickIfDue();
