@@ -17,8 +17,8 @@
 //     std::string ProgramFileName();
 //   };
 //
-//   INSTANTIATE_TYPED_TEST_SUITE_P(Linux, FileFinderContract,
-//       ::testing::Types<FakeFilesWorld, ...>, WorldNames);
+// Each build runs the contract over the simulated world and the disk with
+// INSTANTIATE_CONTRACTS (contracts.h).
 
 #include <gtest/gtest.h>
 

@@ -22,10 +22,8 @@
 //     void FailCloses();
 //   };
 //
-// The worlds live beside the backends' tests; each build instantiates the
-// contract for the ones it has:
-//   INSTANTIATE_TYPED_TEST_SUITE_P(Linux, RegistryContract,
-//       ::testing::Types<FakeRegistryWorld, ...>, WorldNames);
+// Each build runs the contract over the simulated world and its backend's
+// with INSTANTIATE_CONTRACTS (contracts.h).
 
 #include <gtest/gtest.h>
 

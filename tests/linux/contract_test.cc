@@ -13,11 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "contract/disk_files_world.h"
-#include "contract/fake_worlds.h"
-#include "contract/file_finder_contract.h"
-#include "contract/registry_contract.h"
-#include "contract/world_names.h"
+#include "contract/contracts.h"
 #include "platform/x11/posix_file_finder.h"
 #include "platform/x11/wine_registry.h"
 
@@ -131,14 +127,7 @@ class WineRegistryWorld {
   std::map<std::string, std::map<std::string, std::string>> keys_;
 };
 
-using RegistryWorlds = ::testing::Types<FakeRegistryWorld, WineRegistryWorld>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Linux, RegistryContract, RegistryWorlds,
-                               WorldNames);
-
-using FilesWorlds =
-    ::testing::Types<FakeFilesWorld, DiskFilesWorld<PosixFileFinder>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Linux, FileFinderContract, FilesWorlds,
-                               WorldNames);
+INSTANTIATE_CONTRACTS(Linux, WineRegistryWorld, PosixFileFinder);
 
 }  // namespace
 }  // namespace brondel

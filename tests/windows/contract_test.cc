@@ -9,11 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "contract/disk_files_world.h"
-#include "contract/fake_worlds.h"
-#include "contract/file_finder_contract.h"
-#include "contract/registry_contract.h"
-#include "contract/world_names.h"
+#include "contract/contracts.h"
 #include "platform/win32/win32_file_finder.h"
 #include "platform/win32/win32_registry.h"
 
@@ -70,14 +66,7 @@ class Win32RegistryWorld {
   Win32Registry registry_;
 };
 
-using RegistryWorlds = ::testing::Types<FakeRegistryWorld, Win32RegistryWorld>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, RegistryContract, RegistryWorlds,
-                               WorldNames);
-
-using FilesWorlds =
-    ::testing::Types<FakeFilesWorld, DiskFilesWorld<Win32FileFinder>>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, FileFinderContract, FilesWorlds,
-                               WorldNames);
+INSTANTIATE_CONTRACTS(Windows, Win32RegistryWorld, Win32FileFinder);
 
 }  // namespace
 }  // namespace brondel
