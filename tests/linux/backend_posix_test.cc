@@ -141,7 +141,7 @@ TEST(WineRegistryTest, MissingKeysFilesAndRootsAreNotFound) {
   TempDir dir;
   RegistryKey key = 99;
   WineRegistry registry(dir.File("system.reg", SystemReg()));
-  EXPECT_EQ(registry.Open(kHkeyLocalMachine, "Software\\Connectix", key), 2);
+  EXPECT_EQ(registry.Open(kHkeyLocalMachine, "Software\\Connectix\\Other", key), 2);
   EXPECT_EQ(key, 0u);
   EXPECT_EQ(registry.Open(0x80000001u, kVgsKey, key), 2);  // HKEY_CURRENT_USER
   WineRegistry noFile(dir.Path() + "/no-such/system.reg");

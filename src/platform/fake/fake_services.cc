@@ -111,19 +111,41 @@ std::string FakeFiles::JoinPath(std::string_view folder, std::string_view name) 
   return std::string(folder) + "\\" + std::string(name);
 }
 
+namespace {
+
+// Registry names compare without regard to case, so they are kept lower.
+std::string Lower(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace
+
 void FakeRegistry::SetValue(std::uint32_t root, const std::string& keyName,
                             const std::string& valueName,
                             const std::string& bytes) {
-  keys_[{root, keyName}][valueName] = bytes;
+  keys_[{root, Lower(keyName)}][Lower(valueName)] = bytes;
 }
 
 long FakeRegistry::Open(std::uint32_t root, std::string_view keyName,
                         RegistryKey& key) {
   if (!system_.Ok("reg-open")) return kRegistryInvalidHandle;
-  const auto it = keys_.find({root, std::string(keyName)});
-  if (it == keys_.end()) return kRegistryFileNotFound;
+  static const Values kNoValues;
+  const Values* values = nullptr;
+  const std::string name = Lower(keyName);
+  if (const auto it = keys_.find({root, name}); it != keys_.end()) {
+    values = &it->second;
+  } else if (const auto below = keys_.lower_bound({root, name + "\\"});
+             below != keys_.end() && below->first.first == root &&
+             below->first.second.starts_with(name + "\\")) {
+    values = &kNoValues;  // made on the way to a key below it
+  } else {
+    return kRegistryFileNotFound;
+  }
   key = nextHandle_++;
-  handles_[key] = &it->second;
+  handles_[key] = values;
   ++openKeys;
   return kRegistrySuccess;
 }
@@ -133,7 +155,7 @@ long FakeRegistry::Query(RegistryKey key, std::string_view valueName,
   if (!system_.Ok("reg-query")) return kRegistryInvalidHandle;
   const auto handle = handles_.find(key);
   if (handle == handles_.end()) return kRegistryInvalidHandle;
-  const auto value = handle->second->find(valueName);
+  const auto value = handle->second->find(Lower(valueName));
   if (value == handle->second->end()) return kRegistryFileNotFound;
   const std::string& bytes = value->second;
   const auto needed = static_cast<std::uint32_t>(bytes.size());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace brondel {
@@ -15,6 +16,20 @@ std::string Wow64Name(const std::string& lowerKey) {
   if (!lowerKey.starts_with(kSoftware)) return "";
   return std::string(kSoftware) + "wow6432node\\" +
          lowerKey.substr(kSoftware.size());
+}
+
+// The values of key `name`, or nothing when there is no such key. NOTE:
+// wineserver does not write a key that holds only keys; it is there all the
+// same, with no values, as the path to the keys below it.
+std::optional<std::map<std::string, WineRegistryValue>> FindKey(
+    const WineRegistryKeys& keys, const std::string& name) {
+  if (const auto found = keys.find(name); found != keys.end())
+    return found->second;
+  const std::string below = name + "\\";
+  const auto next = keys.lower_bound(below);
+  if (next != keys.end() && next->first.starts_with(below))
+    return std::map<std::string, WineRegistryValue>{};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -42,13 +57,13 @@ long WineRegistry::Open(std::uint32_t root, std::string_view keyName,
   std::string name = LowerAscii(keyName);
   while (name.starts_with("\\")) name.erase(0, 1);
   while (name.ends_with("\\")) name.pop_back();
-  auto found = keys.end();
+  std::optional<std::map<std::string, WineRegistryValue>> values;
   if (const std::string wow = Wow64Name(name); !wow.empty())
-    found = keys.find(wow);
-  if (found == keys.end()) found = keys.find(name);
-  if (found == keys.end()) return kRegistryFileNotFound;
+    values = FindKey(keys, wow);
+  if (!values) values = FindKey(keys, name);
+  if (!values) return kRegistryFileNotFound;
 
-  openKeys_.push_back(found->second);
+  openKeys_.push_back(std::move(*values));
   open_.push_back(true);
   key = openKeys_.size();
   return kRegistrySuccess;

@@ -60,7 +60,18 @@ std::optional<std::string> Unquote(std::string_view text, std::size_t& pos) {
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case 'v': out += '\v'; break;
-      case '0': out += '\0'; break;
+      case '0': case '1': case '2': case '3':
+      case '4': case '5': case '6': case '7': {
+        // NOTE: wineserver writes characters below a space that have no
+        // letter escape in octal, three digits when a digit follows.
+        std::uint32_t value = static_cast<std::uint32_t>(e - '0');
+        for (int digits = 1; digits < 3 && pos + 1 < text.size() &&
+                             text[pos + 1] >= '0' && text[pos + 1] <= '7';
+             ++digits)
+          value = value * 8 + static_cast<std::uint32_t>(text[++pos] - '0');
+        AppendUtf8(out, value);
+        break;
+      }
       case 'x': {
         std::uint32_t value = 0;
         int digits = 0;
@@ -98,18 +109,18 @@ std::optional<std::string> HexBytes(std::string_view text) {
   return out;
 }
 
-// UTF-16LE text as the "A" calls return it (here: UTF-8), up to its first
-// zero, with one terminating zero.
+// UTF-16LE text as the "A" calls return it (here: UTF-8): every unit, zeros
+// too. NOTE: wineserver writes a string this way when it does not end in
+// its zero (an empty one too), and then none is added.
 std::string Utf16ToText(const std::string& bytes) {
   std::string out;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const std::uint32_t unit =
         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    if (unit == 0) break;
     AppendUtf8(out, unit);
   }
-  return out + '\0';
+  return out;
 }
 
 // The data part of a value line (after "="); nothing when it is unreadable.

@@ -1,0 +1,38 @@
+#pragma once
+
+// Both contracts with the simulated worlds and the disk's. A build's test
+// file adds its backend's registry world and runs them all with
+// INSTANTIATE_CONTRACTS.
+
+#include <string>
+
+#include "contract/disk_files_world.h"
+#include "contract/fake_worlds.h"
+#include "contract/file_finder_contract.h"
+#include "contract/registry_contract.h"
+
+namespace brondel {
+
+// Names a contract's instances after their worlds (each has a kName), so
+// that a failure reads "Linux/RegistryContract/WineRegistry.<test>".
+struct WorldNames {
+  template <typename World>
+  static std::string GetName(int) {
+    return World::kName;
+  }
+};
+
+}  // namespace brondel
+
+// Runs both contracts over the simulated worlds and over a backend's own:
+// its registry world, and the disk seen through its file finder. Used inside
+// namespace brondel.
+#define INSTANTIATE_CONTRACTS(platform, RegistryWorld, Finder)               \
+  using platform##RegistryWorlds =                                           \
+      ::testing::Types<FakeRegistryWorld, RegistryWorld>;                    \
+  INSTANTIATE_TYPED_TEST_SUITE_P(platform, RegistryContract,                 \
+                                 platform##RegistryWorlds, WorldNames);      \
+  using platform##FilesWorlds =                                              \
+      ::testing::Types<FakeFilesWorld, DiskFilesWorld<Finder>>;              \
+  INSTANTIATE_TYPED_TEST_SUITE_P(platform, FileFinderContract,               \
+                                 platform##FilesWorlds, WorldNames)
