@@ -5,6 +5,7 @@
 // simulated one.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,11 @@ int RunSave(Report& report, int runs) {
     std::fprintf(stderr, "save: %s\n", fake.dialogs.shown[0].text.c_str());
     return 1;
   }
-  report.Note("files written to " + form.MacrosPath());
+  // Relative to where the bench runs, so that the results name no one's
+  // home or checkout.
+  report.Note("files written to " +
+              std::filesystem::path(form.MacrosPath()).lexically_relative(
+                  std::filesystem::current_path()).string());
   return 0;
 }
 
