@@ -61,9 +61,10 @@ int RunSave(Report& report, int runs) {
     int slots;
     int events;
   };
-  // One short combo; twelve slots each as long as a recording can be.
+  // One short combo; twelve slots each as long as a recording can be (a tap
+  // with its two delays is 13 characters: 769 taps make 9 997).
   for (const Case& c : {Case{"one slot of 10 events (~60 bytes)", 1, 10},
-                        Case{"twelve full slots (~12 x 10 000 characters)", 12, 2500}}) {
+                        Case{"twelve full slots (~12 x 10 000 characters)", 12, 1538}}) {
     for (int i = 0; i < brondel::kSlotCount; ++i)
       form.State().Macros[static_cast<std::size_t>(i)] = i < c.slots ? Taps(c.events) : "";
     std::vector<double> plain, saving;
