@@ -71,15 +71,8 @@ bool F5PlaysA(BrondelRig& rig, int holdMs, int waitMs) {
 
 // Shift+F5: the recording starts; waits until the light says so.
 void StartRecordingF5(BrondelRig& rig) {
+  rig.PressShiftF5();
   XClient& c = rig.Client();
-  c.StartClock();
-  c.Down("Shift_L");
-  c.At(60);
-  c.Down("F5");
-  c.At(160);
-  c.Up("F5");
-  c.At(220);
-  c.Up("Shift_L");
   ASSERT_TRUE(XClient::WaitUntil([&] { return c.ScrollLockLightOn(); }, 2000));
 }
 

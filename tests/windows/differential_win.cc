@@ -19,6 +19,7 @@
 #include <string>
 
 #include "differential.h"
+#include "send_scan_code.h"
 
 namespace {
 
@@ -31,18 +32,6 @@ constexpr char kFormTitle[] = "Brondel Player [Experimental]";
 constexpr char kStandInTitle[] = "Connectix Virtual Game Station";
 
 std::string g_folder;  // where this program and the others are
-
-void SendScanCode(int code, bool up) {
-  const bool extended = code >= 128;
-  const auto scan = static_cast<WORD>(extended ? code - 128 : code);
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wScan = scan;
-  input.ki.wVk = static_cast<WORD>(
-      MapVirtualKeyA(extended ? 0xE000u | scan : scan, MAPVK_VSC_TO_VK_EX));
-  input.ki.dwFlags = (extended ? KEYEVENTF_EXTENDEDKEY : 0u) | (up ? KEYEVENTF_KEYUP : 0u);
-  SendInput(1, &input, sizeof input);
-}
 
 HWND WaitForWindow(const char* title, DWORD ms) {
   const DWORD start = GetTickCount();

@@ -34,19 +34,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "send_scan_code.h"
+
 namespace {
 
-void SendScanCode(int code, bool up) {
-  const bool extended = code >= 128;
-  const auto scan = static_cast<WORD>(extended ? code - 128 : code);
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wScan = scan;
-  input.ki.wVk = static_cast<WORD>(
-      MapVirtualKeyA(extended ? 0xE000u | scan : scan, MAPVK_VSC_TO_VK_EX));
-  input.ki.dwFlags = (extended ? KEYEVENTF_EXTENDEDKEY : 0u) |
-                     (up ? KEYEVENTF_KEYUP : 0u);
-  if (SendInput(1, &input, sizeof input) != 1)
+// Says so when the system did not take the event.
+void SendScanCodeOrSay(int code, bool up) {
+  if (!SendScanCode(code, up))
     std::printf("sendinput failed %lu\n", GetLastError());
 }
 
@@ -116,7 +110,7 @@ bool Foreground(HWND window) {
 
 void Run(const std::string& command, const std::string& arg) {
   if (command == "down" || command == "up") {
-    SendScanCode(std::atoi(arg.c_str()), command == "up");
+    SendScanCodeOrSay(std::atoi(arg.c_str()), command == "up");
   } else if (command == "wait") {
     Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
   } else if (command == "scroll") {
@@ -183,14 +177,14 @@ void Run(const std::string& command, const std::string& arg) {
     int taps = 0;
     while (taps < most) {
       ++taps;
-      SendScanCode(code, false);
+      SendScanCodeOrSay(code, false);
       Sleep(static_cast<DWORD>(ms));
       if ((GetKeyState(VK_SCROLL) & 1) == 0) {
         when = "press";
-        SendScanCode(code, true);
+        SendScanCodeOrSay(code, true);
         break;
       }
-      SendScanCode(code, true);
+      SendScanCodeOrSay(code, true);
       Sleep(static_cast<DWORD>(ms));
       if ((GetKeyState(VK_SCROLL) & 1) == 0) {
         when = "release";

@@ -169,7 +169,7 @@ void BrondelRig::RightClickBrondel(int x, int y) {
   XFlush(display);
 }
 
-void BrondelRig::RecordAHeldOneSecond() {
+void BrondelRig::PressShiftF5() {
   XClient& c = *client_;
   c.StartClock();
   c.Down("Shift_L");
@@ -179,6 +179,11 @@ void BrondelRig::RecordAHeldOneSecond() {
   c.Up("F5");
   c.At(220);
   c.Up("Shift_L");
+}
+
+void BrondelRig::RecordAHeldOneSecond() {
+  PressShiftF5();
+  XClient& c = *client_;
   c.At(400);
   c.Down("a");
   c.At(1400);

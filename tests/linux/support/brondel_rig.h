@@ -55,6 +55,10 @@ class BrondelRig {
   // Gives the keyboard focus to the program's window.
   void FocusBrondel();
 
+  // Shift+F5, which starts a recording into F5's slot: left Shift down at 0,
+  // F5 at 60-160, Shift up at 220. The clock of the client starts here.
+  void PressShiftF5();
+
   // Shift+F5, A held 1000 ms, F5: a recording into F5's slot. The clock of
   // the client starts here.
   void RecordAHeldOneSecond();
