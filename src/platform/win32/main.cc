@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@
 namespace brondel {
 namespace {
 
+// The longest rest without a look at the keyboard, as a recording's
+// longest sleep.
+constexpr std::uint32_t kLongestRestMs = 1000;
+
 // Pumps the window's messages and runs Timer1 every millisecond between
 // them. A window timer would give 10 ms at best; waiting on the queue with
 // a timeout of the time left to the next tick gives about 1 ms.
@@ -45,7 +50,8 @@ int RunMessageLoop(Win32FormBrondel& form, Win32KeyboardSource& keyboard) {
       // Every key was up at the last tick: sleep until one moves, on the
       // same wait as a recording's, or until a message comes. The cap only
       // bounds the harm should the device ever miss a change.
-      if (keyboard.WaitWhileResting(100) != Win32KeyboardSource::RestWake::Message)
+      if (keyboard.WaitWhileResting(kLongestRestMs) !=
+          Win32KeyboardSource::RestWake::Message)
         form.WakeFromRest(false);  // the wait has let the state settle
       continue;
     }
