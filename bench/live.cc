@@ -115,11 +115,15 @@ int RunLive(Report& report, const std::string& program, int idleSeconds,
   standIn.Focus();
 
   if (idleSeconds > 0) {
+    const double switchesBefore = ContextSwitches(pid);
     const Cost idle = Measure(pid, xPid, [&] {
       SleepUntilMicros(NowMicros() + static_cast<std::int64_t>(idleSeconds) * 1000000);
     });
+    const double switches = ContextSwitches(pid) - switchesBefore;
     report.Row("idle (" + std::to_string(idleSeconds) + " s): Brondel CPU, % of a core", Single(100 * idle.program));
     report.Row("idle: X server CPU, % of a core", Single(100 * idle.server));
+    report.Row("idle: Brondel wake-ups (context switches) per second",
+               Single(switches / idleSeconds));
   }
 
   // A 10 s human-like recording into F5, then its playback at the
