@@ -191,8 +191,22 @@ int Latency(const char* program) {
     if (firstKeyAt.load() != 0) latencies.push_back(firstKeyAt.load() - pressed);
     Pump(100 + trial % 7);
   }
+  // The floor under that figure: one key sent straight to the stand-in,
+  // through the same system hooks (Brondel's keyboard among them). A
+  // hotkey's latency holds two such trips, the F-key's and the A's.
+  std::vector<double> trips;
+  for (int trial = 0; trial < 40; ++trial) {
+    firstKeyAt = 0;
+    const double pressed = NowMs();
+    Send('A', 30, false);
+    while (firstKeyAt.load() == 0 && NowMs() - pressed < 1000) Pump(0.2);
+    Send('A', 30, true);
+    if (firstKeyAt.load() != 0) trips.push_back(firstKeyAt.load() - pressed);
+    Pump(100 + trial % 7);
+  }
   std::printf("| figure | median | p95 | max | runs |\n|---|---:|---:|---:|---:|\n");
   Row("hotkey latency: F-key press to first injected press, ms", latencies);
+  Row("one key sent straight to the stand-in: SendInput to its key message, ms", trips);
   TerminateProcess(process.hProcess, 0);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
