@@ -32,6 +32,7 @@ class CountingSource : public brondel::KeyboardSource {
  public:
   explicit CountingSource(brondel::KeyboardSource& inner) : inner_(inner) {
     changes.reserve(4096);
+    overshoots.reserve(4096);
   }
   void Open(brondel::NativeWindow window) override { inner_.Open(window); }
   void Read(brondel::ScanCodeState& state) override {
@@ -43,12 +44,18 @@ class CountingSource : public brondel::KeyboardSource {
   }
   brondel::WaitEnd WaitForChange(std::uint32_t timeoutMs) override {
     ++waits;
-    return inner_.WaitForChange(timeoutMs);
+    const std::int64_t start = NowMicros();
+    const brondel::WaitEnd end = inner_.WaitForChange(timeoutMs);
+    if (end == brondel::WaitEnd::TimedOut && overshoots.size() < overshoots.capacity())
+      overshoots.push_back(static_cast<double>(NowMicros() - start) / 1000.0 - timeoutMs);
+    return end;
   }
   void Release() override { inner_.Release(); }
   unsigned long long reads = 0;
   unsigned long long waits = 0;
   std::vector<std::int64_t> changes;  // when a read saw the keys move
+  // How far past its timeout each wait that timed out returned, ms.
+  std::vector<double> overshoots;
 
  private:
   brondel::KeyboardSource& inner_;
@@ -195,6 +202,7 @@ int RunFidelity(Report& report, int events, bool polling) {
       standIn.Clear();
       x11.fake.view.slider = adjust;
       form.State().MinKeyTime = minKeyTime;
+      keyboard.overshoots.clear();
       form.PlayKeys(116);
       SleepUntilMicros(NowMicros() + 200000);
       std::vector<Received> received = standIn.Take();
@@ -222,6 +230,9 @@ int RunFidelity(Report& report, int events, bool polling) {
       // the key's minimum time asks for more (a bound applies), that.
       std::vector<double> errors;
       std::vector<double> boundErrors;
+      // The same gaps by the server's stamps: free of how late the
+      // stand-in woke to read each event, but in whole milliseconds.
+      std::vector<double> serverErrors;
       std::map<unsigned char, double> lastPress;
       std::map<unsigned char, double> lastRelease;
       double at = 0;
@@ -240,12 +251,24 @@ int RunFidelity(Report& report, int events, bool polling) {
         const double got =
             static_cast<double>(arrivals[j]->atMicros - arrivals[j - 1]->atMicros) / 1000.0;
         (bound > unbounded ? boundErrors : errors).push_back(std::fabs(got - expectedGap));
+        if (bound == unbounded) {
+          const double byServer = static_cast<double>(arrivals[j]->serverMs) -
+                                  static_cast<double>(arrivals[j - 1]->serverMs);
+          serverErrors.push_back(std::fabs(byServer - expectedGap));
+        }
       }
       const std::string name = "playback at " + std::to_string(adjust) +
                                ", min key time " + std::to_string(minKeyTime);
       report.Row(name + ": abs(received gap - max(0, recorded - adjustment)), ms" +
                      (minKeyTime > 0 ? ", where no bound applies" : ""),
                  Summarize(errors));
+      report.Row(name + ": the same by the X server's stamps (whole ms), ms",
+                 Summarize(serverErrors));
+      // Each delay's sleep ends two ticks early and the rest is polled: a
+      // sleep later than that makes its event late.
+      if (!keyboard.overshoots.empty())
+        report.Row(name + ": sleeps that ran to their timeout, ms past it",
+                   Summarize(keyboard.overshoots));
       if (!boundErrors.empty())
         report.Row(name + ": abs(received gap - bound gap), ms, where a bound applies",
                    Summarize(boundErrors));

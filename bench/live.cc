@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,12 +62,15 @@ void Record(Driver& driver, unsigned long fkey, Typing&& typing) {
   SleepUntilMicros(NowMicros() + 200000);
 }
 
-// Context switches of all the process's threads: each is a wake-up.
-double ContextSwitches(int pid) {
-  double total = 0;
+// Context switches of each of the process's threads, by thread id: each is
+// a wake-up.
+using Switches = std::map<std::string, double>;
+
+Switches ContextSwitches(int pid) {
+  Switches byThread;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return 0;
+  if (dir == nullptr) return byThread;
   while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     std::ifstream status(tasks + "/" + entry->d_name + "/status");
@@ -74,9 +78,21 @@ double ContextSwitches(int pid) {
     while (std::getline(status, line))
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
           line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+        byThread[entry->d_name] += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
   }
   closedir(dir);
+  return byThread;
+}
+
+// The switches made between two looks. A thread that ended meanwhile takes
+// its count with it (the toolkit ends helper threads now and then): only
+// the threads still there count, a new one from zero.
+double SwitchesSince(const Switches& before, const Switches& after) {
+  double total = 0;
+  for (const auto& [thread, count] : after) {
+    const auto earlier = before.find(thread);
+    total += count - (earlier != before.end() ? earlier->second : 0);
+  }
   return total;
 }
 
@@ -115,11 +131,11 @@ int RunLive(Report& report, const std::string& program, int idleSeconds,
   standIn.Focus();
 
   if (idleSeconds > 0) {
-    const double switchesBefore = ContextSwitches(pid);
+    const Switches switchesBefore = ContextSwitches(pid);
     const Cost idle = Measure(pid, xPid, [&] {
       SleepUntilMicros(NowMicros() + static_cast<std::int64_t>(idleSeconds) * 1000000);
     });
-    const double switches = ContextSwitches(pid) - switchesBefore;
+    const double switches = SwitchesSince(switchesBefore, ContextSwitches(pid));
     report.Row("idle (" + std::to_string(idleSeconds) + " s): Brondel CPU, % of a core", Single(100 * idle.program));
     report.Row("idle: X server CPU, % of a core", Single(100 * idle.server));
     report.Row("idle: Brondel wake-ups (context switches) per second",
@@ -155,7 +171,7 @@ int RunLive(Report& report, const std::string& program, int idleSeconds,
               std::to_string(script.size() + 2) + " expected");
 
   // An idle recording: 10 s with no key, ended by F7 (F5 stays latched).
-  const double switchesBefore = ContextSwitches(pid);
+  const Switches switchesBefore = ContextSwitches(pid);
   std::int64_t idleStart = 0, idleEnd = 0;
   const Cost idleRecording = Measure(pid, xPid, [&] {
     Record(driver, XK_F7, [&] {
@@ -164,7 +180,7 @@ int RunLive(Report& report, const std::string& program, int idleSeconds,
       idleEnd = NowMicros();
     });
   });
-  const double switches = ContextSwitches(pid) - switchesBefore;
+  const double switches = SwitchesSince(switchesBefore, ContextSwitches(pid));
   report.Row("idle recording (10 s): Brondel CPU, % of a core",
              Single(100 * idleRecording.program));
   report.Row("idle recording: Brondel wake-ups (context switches) per second",

@@ -70,7 +70,8 @@ void StandIn::Run() {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == KeyPress || event.type == KeyRelease)
-          received_.push_back({NowMicros(), event.xkey.keycode, event.type == KeyPress});
+          received_.push_back({NowMicros(), event.xkey.keycode, event.type == KeyPress,
+                               event.xkey.time});
       }
     }
     poll(&fd, 1, 20);

@@ -20,6 +20,9 @@ struct Received {
   std::int64_t atMicros;
   unsigned keycode;
   bool press;
+  // The X server's own stamp, in whole milliseconds: when it took the
+  // event, before any client woke up to read it.
+  unsigned long serverMs;
 };
 
 // A stand-in emulator: a window titled like the emulator's, given the focus,
