@@ -265,8 +265,9 @@ int RunFidelity(Report& report, int events, bool polling) {
       report.Row(name + ": the same by the X server's stamps (whole ms), ms",
                  Summarize(serverErrors));
       // Each delay's sleep ends two ticks early and the rest is polled: a
-      // sleep later than that makes its event late.
-      if (!keyboard.overshoots.empty())
+      // sleep later than that makes its event late. (Polling, a wait
+      // returns at once: nothing to show.)
+      if (!polling && !keyboard.overshoots.empty())
         report.Row(name + ": sleeps that ran to their timeout, ms past it",
                    Summarize(keyboard.overshoots));
       if (!boundErrors.empty())
