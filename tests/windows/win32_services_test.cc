@@ -110,6 +110,28 @@ TEST(Win32Services, FailuresThrowTheSystemsText) {
   EXPECT_THROW(keyboard.Read(state), SystemError);
 }
 
+// The message loop rests here while every key is up. A message for the
+// thread must end the rest (the window stays live); the window's own timer
+// must not, or an idle window wakes with it all day.
+TEST(Win32Services, RestEndsOnAMessageButNotOnATimer) {
+  Win32KeyboardSource keyboard;  // unopened: the rest waits on messages alone
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, nullptr);
+  ASSERT_NE(timer, 0u);
+  EXPECT_EQ(keyboard.WaitWhileResting(300), Win32KeyboardSource::RestWake::Time)
+      << "a timer firing every 10 ms ended a 300 ms rest";
+  KillTimer(nullptr, timer);
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0));
+  EXPECT_EQ(keyboard.WaitWhileResting(300), Win32KeyboardSource::RestWake::Message);
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 TEST(Win32Services, ErrorTexts) {
   EXPECT_EQ(HresultText(static_cast<long>(0x80070002)),
             Win32ErrorText(ERROR_FILE_NOT_FOUND));

@@ -26,7 +26,8 @@ class Win32KeyboardSource : public KeyboardSource {
   void Release() override;
 
   // The message loop's rest while every key is up: the same wait, but any
-  // message for the thread ends it too, so that the window stays live.
+  // message for the thread but a timer's ends it too, so that the window
+  // stays live.
   enum class RestWake { Keys, Message, Time };
   RestWake WaitWhileResting(std::uint32_t timeoutMs);
 
