@@ -163,9 +163,31 @@ HWND CreateStandIn() {
                        100, 320, 240, nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 
+// Sends A straight to the stand-in 40 times; how long each took to arrive
+// as its key message, ms.
+std::vector<double> StraightTrips() {
+  std::vector<double> trips;
+  for (int trial = 0; trial < 40; ++trial) {
+    firstKeyAt = 0;
+    const double pressed = NowMs();
+    Send('A', 30, false);
+    while (firstKeyAt.load() == 0 && NowMs() - pressed < 1000) Pump(0.2);
+    Send('A', 30, true);
+    if (firstKeyAt.load() != 0) trips.push_back(firstKeyAt.load() - pressed);
+    Pump(100 + trial % 7);
+  }
+  return trips;
+}
+
 int Latency(const char* program) {
   timeBeginPeriod(1);
   HWND standIn = CreateStandIn();
+  // Before Brondel.exe runs: what a key costs with no keyboard reader in
+  // the system's hooks.
+  Pump(300);
+  SetForegroundWindow(standIn);
+  Pump(300);
+  const std::vector<double> tripsAlone = StraightTrips();
   std::string commandLine = std::string("\"") + program + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -194,19 +216,13 @@ int Latency(const char* program) {
   // The floor under that figure: one key sent straight to the stand-in,
   // through the same system hooks (Brondel's keyboard among them). A
   // hotkey's latency holds two such trips, the F-key's and the A's.
-  std::vector<double> trips;
-  for (int trial = 0; trial < 40; ++trial) {
-    firstKeyAt = 0;
-    const double pressed = NowMs();
-    Send('A', 30, false);
-    while (firstKeyAt.load() == 0 && NowMs() - pressed < 1000) Pump(0.2);
-    Send('A', 30, true);
-    if (firstKeyAt.load() != 0) trips.push_back(firstKeyAt.load() - pressed);
-    Pump(100 + trial % 7);
-  }
+  const std::vector<double> trips = StraightTrips();
   std::printf("| figure | median | p95 | max | runs |\n|---|---:|---:|---:|---:|\n");
   Row("hotkey latency: F-key press to first injected press, ms", latencies);
-  Row("one key sent straight to the stand-in: SendInput to its key message, ms", trips);
+  Row("one key sent straight to the stand-in, Brondel.exe running: SendInput to its key "
+      "message, ms",
+      trips);
+  Row("the same with Brondel.exe not yet started, ms", tripsAlone);
   TerminateProcess(process.hProcess, 0);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
