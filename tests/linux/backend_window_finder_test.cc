@@ -4,9 +4,11 @@
 
 #include <X11/Xatom.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "platform/system_error.h"
 #include "platform/x11/x11_session.h"
@@ -64,6 +66,33 @@ TEST_F(X11WindowFinderTest, FindsByExactTitleAtTopOrInsideAFrame) {
   const Window top = MakeWindow(Root(), "something else", kTitle);
   EXPECT_EQ(finder_.FindTopLevel(kTitle), top);
   EXPECT_EQ(finder_.FindTopLevel("something else"), 0u);
+}
+
+TEST_F(X11WindowFinderTest, FindsAWindowWhileAManagerMovesItBetweenFrameAndRoot) {
+  // A window manager taking a window into a frame and handing it back (as
+  // when it is withdrawn), over and over on its own connection: each look
+  // must see the window in one place or the other, never in neither.
+  const Window window = MakeWindow(Root(), kTitle, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread manager([&] {
+    Display* display = XOpenDisplay(server_.Name().c_str());
+    const Window root = DefaultRootWindow(display);
+    while (!stop) {
+      const Window frame = XCreateSimpleWindow(display, root, 0, 0, 60, 60, 0, 0, 0);
+      XReparentWindow(display, window, frame, 0, 0);
+      XSync(display, False);
+      XReparentWindow(display, window, root, 0, 0);
+      XDestroyWindow(display, frame);
+      XSync(display, False);
+    }
+    XCloseDisplay(display);
+  });
+  int missed = 0;
+  for (int look = 0; look < 400; ++look)
+    if (finder_.FindTopLevel(kTitle) != window) ++missed;
+  stop = true;
+  manager.join();
+  EXPECT_EQ(missed, 0) << "of 400 looks";
 }
 
 TEST_F(X11WindowFinderTest, ActivationMapsAndFocusesAWithdrawnWindow) {

@@ -115,6 +115,18 @@ Window X11WindowFinder::Search(Display* display, Window parent,
 NativeWindow X11WindowFinder::FindTopLevel(std::string_view title) {
   Display* display = session_.Get();
   X11ErrorTrap trap(display);  // windows may vanish while we look
+  // NOTE: the tree is read in one piece. A window manager that hands a
+  // window from its frame back to the root (or takes it in) between our
+  // reading the root's children and the frame's would hide it from both
+  // reads, and the start button would then start a second emulator.
+  XGrabServer(display);
+  struct Ungrab {
+    Display* display;
+    ~Ungrab() {
+      XUngrabServer(display);
+      XFlush(display);
+    }
+  } ungrab{display};
   return Search(display, DefaultRootWindow(display), title, 1);
 }
 
