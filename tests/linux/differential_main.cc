@@ -109,6 +109,12 @@ Observed RunOnX11(const Session& session, const Options& options) {
       IconifyStandIn(rig);
       XClient::WaitUntil([&] { return !c.Viewable(rig.StandInWindow()); }, 2000);
       ClickStartButton(rig);
+      // The user's next key goes to the stand-in once it is back, as a
+      // user would wait to see it; the oracle goes by the server's stamps,
+      // so a slow restore only moves what follows.
+      XClient::WaitUntil(
+          [&] { return c.Viewable(rig.StandInWindow()) && c.FocusWindow() == rig.StandInWindow(); },
+          2000);
       continue;
     }
     const std::string name = brondel::differential::KeysymOf(step.scan);
@@ -141,6 +147,10 @@ int main(int argc, char** argv) {
   // no keys on X11 once the window finder restores by title; until then
   // the restore keys show up as the program's and the run fails.
   arguments.options.startButton = true;
+  // The button acts on its release, 30 ms after the press, and the restore
+  // takes a few more: a key typed in between would reach the program's own
+  // window, not the stand-in.
+  arguments.options.clickLengthMs = 300;
   arguments.options.seconds = 40;
   const bool parsed = brondel::differential::ParseArguments(
       argc, argv, arguments, [](const std::string& arg, const std::function<std::string()>& value) {
