@@ -67,8 +67,10 @@ TEST(BrondelFilesE2E, ASlotRecordedBeforeARestartPlays) {
   const std::string macros = rig.ConfigDir() + "/macros.txt";
   ASSERT_TRUE(XClient::WaitUntil([&] { return std::filesystem::exists(macros); }, 3000));
   const std::string text = ReadFile(macros);
-  EXPECT_TRUE(std::regex_search(text, std::regex("\nF5: \\+A \\|(9[6-9][0-9]|10[0-4][0-9])\\| -A\n")))
-      << text;
+  const long held = rig.RecordedHoldMs();
+  std::smatch kept;
+  ASSERT_TRUE(std::regex_search(text, kept, std::regex("\nF5: \\+A \\|([0-9]+)\\| -A\n"))) << text;
+  EXPECT_NEAR(std::stod(kept[1].str()), static_cast<double>(held), 40) << text;
   EXPECT_FALSE(std::filesystem::exists(macros + ".tmp"));
 
   ASSERT_TRUE(rig.StopBrondel());
@@ -79,8 +81,8 @@ TEST(BrondelFilesE2E, ASlotRecordedBeforeARestartPlays) {
   XSync(c.Get(), False);
   ASSERT_TRUE(XClient::WaitUntil([&] { return c.FocusWindow() == rig.StandInWindow(); }, 3000));
   const long gap = PlayF5Gap(rig, 2000);
-  std::printf("after a restart: playback gap %ld ms (recorded 1000 ms, adjustment 300)\n", gap);
-  EXPECT_NEAR(static_cast<double>(gap), 700, 40);
+  std::printf("after a restart: playback gap %ld ms (recorded %ld ms, adjustment 300)\n", gap, held);
+  EXPECT_NEAR(static_cast<double>(gap), static_cast<double>(held - 300), 40);
   EXPECT_EQ(rig.Client().KeysDown(), 0);
 }
 

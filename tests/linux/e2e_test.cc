@@ -99,8 +99,9 @@ TEST(BrondelE2E, RecordsAndPlaysIntoTheFocusedWindow) {
   c.At(2300);  // F5 was up for a while: the next press is a new one
 
   const long gap = PlaybackGap(PlayF5(rig, 2000));
-  std::printf("playback gap %ld ms (recorded 1000 ms, adjustment 300)\n", gap);
-  EXPECT_NEAR(static_cast<double>(gap), 700, 40);
+  const long held = rig.RecordedHoldMs();
+  std::printf("playback gap %ld ms (recorded %ld ms, adjustment 300)\n", gap, held);
+  EXPECT_NEAR(static_cast<double>(gap), static_cast<double>(held - 300), 40);
   EXPECT_EQ(c.KeysDown(), 0);
   EXPECT_FALSE(c.ScrollLockLightOn());
 }
@@ -310,8 +311,9 @@ TEST(BrondelE2E, SliderChangesTheLabelAndTheGap) {
   rig.RecordAHeldOneSecond();
   c.At(2300);
   const long gap = PlaybackGap(PlayF5(rig, 2300));
-  std::printf("playback gap %ld ms (recorded 1000 ms, adjustment 0)\n", gap);
-  EXPECT_NEAR(static_cast<double>(gap), 1000, 40);
+  const long held = rig.RecordedHoldMs();
+  std::printf("playback gap %ld ms (recorded %ld ms, adjustment 0)\n", gap, held);
+  EXPECT_NEAR(static_cast<double>(gap), static_cast<double>(held), 40);
 }
 
 TEST(BrondelE2E, SecondCopyEndsAtOnceAndLeavesScrollLockAlone) {

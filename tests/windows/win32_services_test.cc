@@ -153,13 +153,14 @@ TEST(Win32Services, InstanceLockIsHeldUntilReleased) {
 
 TEST(Win32Services, TickClockMovesInMillisecondSteps) {
   Win32TickClock clock;
-  // Watch the counter change a few dozen times: it steps by a single
-  // millisecond, which a coarse counter (10-16 ms) never does, and never
-  // backwards. Longer steps only tell that the thread was not running.
+  // Watch the counter change a few dozen times, and on until it steps by
+  // a single millisecond, which a coarse counter (10-16 ms) never does,
+  // for at most about two seconds; it never goes backwards. Longer steps only tell that the
+  // thread was not running, as on a loaded machine.
   std::uint32_t last = clock.Now();
   int steps = 0;
   std::uint32_t smallest = 0xFFFFFFFFu;
-  while (steps < 40) {
+  while (steps < 40 || (smallest != 1u && steps < 2000)) {
     const std::uint32_t now = clock.Now();
     if (now != last) {
       EXPECT_LT(now - last, 0x80000000u) << "the counter went back";

@@ -194,4 +194,14 @@ void BrondelRig::RecordAHeldOneSecond() {
   c.Up("F5");
 }
 
+long BrondelRig::RecordedHoldMs() const {
+  long press = -1;
+  for (const LoggedKey& key : StandInLog()) {
+    if (key.keysym != "a") continue;
+    if (key.press && press < 0) press = static_cast<long>(key.time);
+    if (!key.press && press >= 0) return static_cast<long>(key.time) - press;
+  }
+  return -1;
+}
+
 }  // namespace brondel::testing

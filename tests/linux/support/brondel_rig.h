@@ -62,6 +62,11 @@ class BrondelRig {
   // Shift+F5, A held 1000 ms, F5: a recording into F5's slot. The clock of
   // the client starts here.
   void RecordAHeldOneSecond();
+  // How long A was held in that recording, by the server's stamps in the
+  // stand-in's log (its first press to its first release); -1 when the
+  // log has no such pair. A loaded machine types the 1000 ms late or
+  // early, and the recording keeps what the server saw.
+  long RecordedHoldMs() const;
 
   // The program's own configuration folder ($XDG_CONFIG_HOME/brondel).
   std::string ConfigDir() const { return tempDir_ + "/config/brondel"; }
