@@ -16,7 +16,6 @@ namespace brondel {
 namespace {
 
 using testing::BrondelRig;
-using testing::LoggedKey;
 using testing::XClient;
 
 std::string ReadFile(const std::string& path) {
@@ -34,14 +33,7 @@ long PlayF5Gap(BrondelRig& rig, int waitMs) {
   c.At(100);
   c.Up("F5");
   c.At(waitMs);
-  const std::vector<LoggedKey> log = rig.StandInLog();
-  long press = -1;
-  for (std::size_t i = before; i < log.size(); ++i) {
-    if (log[i].keysym != "a") continue;
-    if (log[i].press && press < 0) press = static_cast<long>(log[i].time);
-    if (!log[i].press && press >= 0) return static_cast<long>(log[i].time) - press;
-  }
-  return -1;
+  return testing::FirstHoldOfA(rig.StandInLog(), before);
 }
 
 // Opens the window's menu and walks it with the keyboard: `keys` are

@@ -194,14 +194,16 @@ void BrondelRig::RecordAHeldOneSecond() {
   c.Up("F5");
 }
 
-long BrondelRig::RecordedHoldMs() const {
+long FirstHoldOfA(const std::vector<LoggedKey>& log, std::size_t from) {
   long press = -1;
-  for (const LoggedKey& key : StandInLog()) {
-    if (key.keysym != "a") continue;
-    if (key.press && press < 0) press = static_cast<long>(key.time);
-    if (!key.press && press >= 0) return static_cast<long>(key.time) - press;
+  for (std::size_t i = from; i < log.size(); ++i) {
+    if (log[i].keysym != "a") continue;
+    if (log[i].press && press < 0) press = static_cast<long>(log[i].time);
+    if (!log[i].press && press >= 0) return static_cast<long>(log[i].time) - press;
   }
   return -1;
 }
+
+long BrondelRig::RecordedHoldMs() const { return FirstHoldOfA(StandInLog()); }
 
 }  // namespace brondel::testing

@@ -22,6 +22,10 @@ struct LoggedKey {
   unsigned long time;  // server time, ms
 };
 
+// The first press of A at or after log[from] to the first release of A
+// after it, in ms by the server's stamps; -1 when there is no such pair.
+long FirstHoldOfA(const std::vector<LoggedKey>& log, std::size_t from = 0);
+
 // A private X server with the real program and the stand-in emulator on it,
 // bare or under a window manager.
 class BrondelRig {
