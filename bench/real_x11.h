@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 #include "platform/platform.h"
-#include "platform/x11/posix_tick_clock.h"
-#include "platform/x11/x11_key_injector.h"
-#include "platform/x11/x11_keyboard_source.h"
-#include "platform/x11/x11_keyboard_state_table.h"
-#include "platform/x11/x11_session.h"
+#include "backends/x11/posix_tick_clock.h"
+#include "backends/x11/x11_key_injector.h"
+#include "backends/x11/x11_keyboard_source.h"
+#include "backends/x11/x11_keyboard_state_table.h"
+#include "backends/x11/x11_session.h"
 
 namespace bench {
 

@@ -12,9 +12,9 @@
 #include "app/form_brondel.h"
 #include "bench.h"
 #include "macro/macro_format.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/x11/posix_file_finder.h"
-#include "platform/x11/posix_user_files.h"
+#include "backends/fake/fake_platform.h"
+#include "backends/x11/posix_file_finder.h"
+#include "backends/x11/posix_user_files.h"
 
 namespace bench {
 

@@ -2,18 +2,15 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a file under src/ includes a project header from above its own
 # layer. From the bottom up, each layer may include its own folder and:
 #   the seam (src/platform/*)   only the seam
-#   platform/fake/              the seam
 #   input/                      the seam
 #   macro/, launcher/           the seam, input/, macro/
-#   app/                        all of the above and the fake (its test rig),
-#                               but no backend
-#   backends (platform/win32, platform/x11, platform/qt)
-#                               anything under platform/ and, of app/, only
+#   app/                        the seam and the core below it; no backend
+#   backends/<name>/            the seam; a window backend (qt, win32) also
 #                               the form (app/form_brondel.h) and its layout
-#                               table (app/form_layout.h)
+#                               table (app/form_layout.h); no other backend
 # The one exception: a backend's main.cc is the program's composition root.
 # It builds the real services and the window and hands them to the logic,
-# so it may include any header of app/.
+# so it may include any header of app/ and of the service backends.
 # Tests (*_test.cc) are left out: a test stands above what it pins.
 #
 #   cmake -DSOURCE_DIR=<the tree that holds src/> -P check_layer_includes.cmake
@@ -33,16 +30,18 @@ foreach(source IN LISTS sources)
     continue()
   endif()
   # `allowed`: patterns an included path must match; `rule`: how to say it.
-  if(source MATCHES "^platform/(win32|x11|qt)/")
-    set(allowed "^platform/" "^app/form_brondel\\.h$" "^app/form_layout\\.h$")
-    set(rule "a backend includes platform/ and, of app/, only form_brondel.h and form_layout.h")
+  if(source MATCHES "^backends/(win32|qt)/")
+    string(REGEX REPLACE "^(backends/[^/]+/).*" "^\\1" own "${source}")
+    set(allowed "${seam}" "${own}" "^app/form_brondel\\.h$" "^app/form_layout\\.h$")
+    set(rule "a window backend includes the seam, its own folder and, of app/, only form_brondel.h and form_layout.h")
     if(source MATCHES "/main\\.cc$")
-      list(APPEND allowed "^app/")
-      set(rule "a backend's main.cc includes platform/ and app/")
+      list(APPEND allowed "^app/" "^backends/(x11|win32)/")
+      set(rule "a backend's main.cc includes the seam, app/ and the service backends")
     endif()
-  elseif(source MATCHES "^platform/fake/")
-    set(allowed "${seam}" "^platform/fake/")
-    set(rule "the fake includes only the seam and platform/fake/")
+  elseif(source MATCHES "^backends/(x11|fake)/")
+    string(REGEX REPLACE "^(backends/[^/]+/).*" "^\\1" own "${source}")
+    set(allowed "${seam}" "${own}")
+    set(rule "a service backend includes only the seam and its own folder")
   elseif(source MATCHES "^platform/[^/]+$")
     set(allowed "${seam}")
     set(rule "the seam includes only the seam")
@@ -56,8 +55,8 @@ foreach(source IN LISTS sources)
     set(allowed "${seam}" "^input/" "^macro/" "^launcher/")
     set(rule "launcher/ includes only the seam, input/, macro/ and launcher/")
   elseif(source MATCHES "^app/")
-    set(allowed "${seam}" "${core}" "^platform/fake/")
-    set(rule "app/ includes the core, the seam and the fake, no backend")
+    set(allowed "${seam}" "${core}")
+    set(rule "app/ includes the core and the seam, no backend")
   else()
     # A new folder: every include it makes fails until it is given a rule.
     set(allowed "")
@@ -72,7 +71,7 @@ foreach(source IN LISTS sources)
     # System and library headers are the other check's business; a project
     # header is known by its first folder, in quotes or angle brackets.
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<" AND
-       NOT header MATCHES "^(platform|input|macro|launcher|app)/")
+       NOT header MATCHES "^(platform|backends|input|macro|launcher|app)/")
       continue()
     endif()
     set(ok FALSE)

@@ -13,46 +13,56 @@ endif()
 # The clean tree: one file per layer, each including the layer below it.
 set(clean_files
   "platform/tick_clock.h|#include <cstdint>"
-  "platform/fake/fake_clock.h|#include \"platform/tick_clock.h\""
-  "platform/x11/x11_clock.cc|#include <X11/Xlib.h>\n#include \"platform/tick_clock.h\""
-  "platform/qt/qt_form.h|#include \"app/form_brondel.h\"\n#include \"app/form_layout.h\""
   "input/keys.h|#include \"platform/tick_clock.h\""
   "macro/player.h|#include \"input/keys.h\""
   "launcher/launcher.h|#include \"macro/player.h\""
-  "app/form_brondel.h|#include \"launcher/launcher.h\"\n#include \"platform/fake/fake_clock.h\""
+  "app/form_brondel.h|#include \"launcher/launcher.h\""
   "app/form_layout.h|#include <string_view>"
+  "backends/fake/fake_clock.h|#include \"platform/tick_clock.h\""
+  "backends/x11/x11_clock.cc|#include <X11/Xlib.h>\n#include \"platform/tick_clock.h\""
+  "backends/qt/qt_form.h|#include \"app/form_brondel.h\"\n#include \"app/form_layout.h\""
+  "backends/qt/main.cc|#include \"app/form_brondel.h\"\n#include \"backends/x11/x11_clock.h\""
 )
 
 # One case per row: check|file planted|what it includes|expected (pass/fail).
 set(cases
-  # Upward includes, one in each layer below app/.
+  # An upward include in each layer.
+  "layer|platform/key_injector.h|input/keys.h|fail"        # the seam leans on the core
   "layer|input/dinput.cc|app/form_layout.h|fail"           # the title taken from above
   "layer|macro/macro_context.h|app/tool_state.h|fail"      # state kept above its users
   "layer|launcher/launcher.cc|app/form_layout.h|fail"
-  "layer|platform/fake/fake_rig.h|app/form_brondel.h|fail" # a rig beside the fake
-  "layer|platform/key_injector.h|input/keys.h|fail"        # the seam leans on the core
+  "layer|app/form_brondel.cc|backends/x11/x11_clock.h|fail"
+  "layer|app/form_rig.h|backends/fake/fake_clock.h|fail"   # the test rig belongs in tests/
+  "layer|backends/fake/fake_rig.h|app/form_brondel.h|fail" # a rig beside the fake
+  "layer|backends/x11/x11_form.cc|app/form_brondel.h|fail" # a service backend knows no form
   # Sideways, and down past the seam into a backend.
   "layer|macro/recorder.cc|launcher/launcher.h|fail"
-  "layer|input/keys.cc|platform/x11/x11_clock.h|fail"
-  "layer|app/form_brondel.cc|platform/x11/x11_clock.h|fail"
-  # A backend takes of app/ only the form and its layout table...
-  "layer|platform/win32/win32_form.h|app/timer_rest.h|fail"
-  "layer|platform/win32/win32_window_finder.cc|launcher/launcher.h|fail"
-  "layer|platform/qt/qt_form.cc|app/command_line.h|fail"
+  "layer|input/keys.cc|backends/x11/x11_clock.h|fail"
+  "layer|backends/x11/x11_clock.cc|backends/qt/qt_form.h|fail"
+  "layer|backends/qt/qt_form.cc|backends/x11/x11_clock.h|fail"
+  # A window backend takes of app/ only the form and its layout table...
+  "layer|backends/win32/win32_form.h|app/timer_rest.h|fail"
+  "layer|backends/win32/win32_window_finder.cc|launcher/launcher.h|fail"
+  "layer|backends/qt/qt_form.cc|app/command_line.h|fail"
   # ...but its main.cc wires the program together.
-  "layer|platform/qt/main.cc|app/command_line.h|pass"
+  "layer|backends/qt/main.cc|app/command_line.h|pass"
+  "layer|backends/qt/main.cc|backends/x11/x11_session.h|pass"
+  "layer|backends/win32/main.cc|app/timer_rest.h|pass"
   # Project headers in angle brackets count as well.
   "layer|input/angle.h|<app/form_layout.h>|fail"
+  "layer|platform/angle.h|<backends/fake/fake_clock.h>|fail"
   # Downward and within a layer; tests stand above everything.
   "layer|app/timer_rest.h|input/keys.h|pass"
   "layer|launcher/restore.cc|macro/player.h|pass"
   "layer|input/keys_test.cc|app/form_brondel.h|pass"
+  "layer|backends/fake/fake_keys.cc|backends/fake/fake_clock.h|pass"
   # A folder nobody gave a rule.
   "layer|tools/helper.h|platform/tick_clock.h|fail"
+  "layer|backends/evdev/evdev_source.cc|platform/tick_clock.h|fail"
   # The other check: the core and the seam include no system header.
   "system|input/keys.cc|<windows.h>|fail"
   "system|platform/tick_clock.cc|<X11/Xlib.h>|fail"
-  "system|platform/x11/x11_clock.h|<X11/Xlib.h>|pass"      # a backend may
+  "system|backends/x11/x11_clock.h|<X11/Xlib.h>|pass"      # a backend may
 )
 set(script_layer ${CHECKS_DIR}/check_layer_includes.cmake)
 set(script_system ${CHECKS_DIR}/check_core_includes.cmake)

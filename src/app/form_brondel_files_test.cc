@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/form_brondel.h"
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "macro/macros_file.h"
 #include "support/key_chart.h"
 #include "support/readable_keys.h"

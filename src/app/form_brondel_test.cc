@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "launcher/launcher.h"
 #include "support/fail_each_call.h"
 #include "support/registry_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 #include "platform/system_error.h"
 #include "support/key_chart.h"
 

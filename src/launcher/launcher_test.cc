@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 #include "platform/quote_argument.h"
 #include "platform/restore_keys.h"
 #include "support/registry_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "support/key_chart.h"
 #include "support/readable_keys.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "fuzz/fuzz_input.h"
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "contract/registry_contract.h"
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 
 namespace brondel {
 

@@ -11,7 +11,7 @@
 
 #include "app/form_brondel.h"
 #include "input/key_tables.h"
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 
 namespace brondel::differential {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "fuzz_input.h"
 #include "input/key_tables.h"
 #include "macro/macro_format.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "fuzz_input.h"
 
 namespace brondel::fuzz {

@@ -9,10 +9,10 @@
 
 #include "input/key_tables.h"
 #include "platform/system_error.h"
-#include "platform/x11/x11_key_injector.h"
-#include "platform/x11/x11_keyboard_source.h"
-#include "platform/x11/x11_keyboard_state_table.h"
-#include "platform/x11/x11_session.h"
+#include "backends/x11/x11_key_injector.h"
+#include "backends/x11/x11_keyboard_source.h"
+#include "backends/x11/x11_keyboard_state_table.h"
+#include "backends/x11/x11_session.h"
 #include "support/x_client.h"
 #include "support/xvfb.h"
 

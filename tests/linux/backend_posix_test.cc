@@ -11,11 +11,11 @@
 #include <fstream>
 
 #include "platform/system_error.h"
-#include "platform/x11/posix_file_finder.h"
-#include "platform/x11/posix_instance_lock.h"
-#include "platform/x11/posix_program_starter.h"
-#include "platform/x11/windows_command_line.h"
-#include "platform/x11/wine_registry.h"
+#include "backends/x11/posix_file_finder.h"
+#include "backends/x11/posix_instance_lock.h"
+#include "backends/x11/posix_program_starter.h"
+#include "backends/x11/windows_command_line.h"
+#include "backends/x11/wine_registry.h"
 #include "support/x_client.h"
 
 namespace brondel {

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/system_error.h"
-#include "platform/x11/x11_session.h"
-#include "platform/x11/x11_window_finder.h"
+#include "backends/x11/x11_session.h"
+#include "backends/x11/x11_window_finder.h"
 #include "support/window_manager.h"
 #include "support/x_client.h"
 #include "support/xvfb.h"

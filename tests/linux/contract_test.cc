@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "contract/contracts.h"
-#include "platform/x11/posix_file_finder.h"
-#include "platform/x11/wine_registry.h"
+#include "backends/x11/posix_file_finder.h"
+#include "backends/x11/wine_registry.h"
 
 namespace brondel {
 namespace {

@@ -22,7 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include "platform/x11/x11_window_finder.h"
+#include "backends/x11/x11_window_finder.h"
 #include "support/brondel_rig.h"
 
 namespace brondel {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "support/readable_keys.h"
 #include "support/registry_fixture.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/form_brondel.h"
-#include "platform/fake/fake_platform.h"
+#include "backends/fake/fake_platform.h"
 #include "support/key_chart.h"
 
 namespace {

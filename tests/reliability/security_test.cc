@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 #include "launcher/launcher.h"
 #include "macro/macros_file.h"
 #include "support/key_chart.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/form_rig.h"
+#include "support/form_rig.h"
 
 namespace brondel {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_time.h"
+#include "backends/fake/fake_time.h"
 
 namespace brondel {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/fake/fake_services.h"
+#include "backends/fake/fake_services.h"
 
 namespace brondel {
 

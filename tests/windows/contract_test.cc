@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "contract/contracts.h"
-#include "platform/win32/win32_file_finder.h"
-#include "platform/win32/win32_registry.h"
+#include "backends/win32/win32_file_finder.h"
+#include "backends/win32/win32_registry.h"
 
 namespace brondel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/win32_key_injector.h"
-#include "platform/win32/win32_keyboard_state_table.h"
+#include "backends/win32/win32_key_injector.h"
+#include "backends/win32/win32_keyboard_state_table.h"
 
 namespace brondel {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/win32_registry.h"
+#include "backends/win32/win32_registry.h"
 
 namespace brondel {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "platform/win32/resource.h"
+#include "backends/win32/resource.h"
 
 namespace brondel {
 namespace {

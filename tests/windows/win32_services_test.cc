@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/system_error.h"
-#include "platform/win32/win32_error.h"
-#include "platform/win32/win32_file_finder.h"
-#include "platform/win32/win32_keyboard_source.h"
-#include "platform/win32/win32_program_starter.h"
-#include "platform/win32/win32_services.h"
-#include "platform/win32/win32_tick_clock.h"
+#include "backends/win32/win32_error.h"
+#include "backends/win32/win32_file_finder.h"
+#include "backends/win32/win32_keyboard_source.h"
+#include "backends/win32/win32_program_starter.h"
+#include "backends/win32/win32_services.h"
+#include "backends/win32/win32_tick_clock.h"
 
 namespace brondel {
 namespace {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/x11/x11_keyboard_state_table.h"
-#include "platform/x11/x11_session.h"
-#include "platform/x11/x11_window_finder.h"
+#include "backends/x11/x11_keyboard_state_table.h"
+#include "backends/x11/x11_session.h"
+#include "backends/x11/x11_window_finder.h"
 
 namespace brondel::testing {
 

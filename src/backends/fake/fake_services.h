@@ -1,0 +1,211 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/fake/fake_time.h"
+#include "platform/form_view.h"
+#include "platform/platform.h"
+#include "platform/virtual_keys.h"
+
+namespace brondel {
+
+// The simulated platform's services: registry, files, windows, dialogs and
+// the rest, in memory, each call journaled and able to fail on demand
+// through FakeSystem.
+
+class FakeKeyStates : public KeyboardStateTable {
+ public:
+  explicit FakeKeyStates(FakeSystem& system) : system_(system) {}
+  bool Get(VirtualKeyTable& table) override;
+  bool Set(const VirtualKeyTable& table) override;
+  // The toggle bit of Scroll Lock's entry in the table: the simulated light.
+  bool ScrollLockEntryOn() const { return table[kVkScrollLock] & 1; }
+
+  VirtualKeyTable table{};
+  int writes = 0;
+
+ private:
+  FakeSystem& system_;
+};
+
+class FakeBeeper : public Beeper {
+ public:
+  explicit FakeBeeper(FakeSystem& system) : system_(system) {}
+  void Beep() override;
+  int beeps = 0;
+
+ private:
+  FakeSystem& system_;
+};
+
+struct ShownMessage {
+  std::string text;
+  int style;
+  std::string title;
+  bool operator==(const ShownMessage&) const = default;
+};
+
+class FakeDialogs : public MessageDialog {
+ public:
+  explicit FakeDialogs(FakeSystem& system) : system_(system) {}
+  void Show(std::string_view text, int style, std::string_view title) override;
+  bool Confirm(std::string_view text, std::string_view title) override;
+  std::vector<ShownMessage> shown;
+  std::vector<std::string> questions;
+  bool answer = true;  // what the user answers to Confirm
+
+ private:
+  FakeSystem& system_;
+};
+
+class FakeWindows : public WindowFinder {
+ public:
+  explicit FakeWindows(FakeSystem& system) : system_(system) {}
+  NativeWindow FindTopLevel(std::string_view title) override;
+  void ActivateByTitle(std::string_view title) override;
+  void RestoreByTitle(std::string_view title) override;
+  std::map<std::string, NativeWindow, std::less<>> byTitle;
+  std::vector<std::string> restored;  // titles, in order
+
+ private:
+  FakeSystem& system_;
+};
+
+class FakePrograms : public ProgramStarter {
+ public:
+  explicit FakePrograms(FakeSystem& system) : system_(system) {}
+  void Start(std::string_view commandLine, int windowStyle) override;
+  void StartFile(std::string_view path, int windowStyle) override;
+  std::vector<std::string> started;       // command lines
+  std::vector<std::string> startedFiles;  // program files
+
+ private:
+  FakeSystem& system_;
+};
+
+struct FakeFile {
+  std::string name;
+  bool directory = false;
+};
+
+class FakeFiles : public FileFinder {
+ public:
+  explicit FakeFiles(FakeSystem& system) : system_(system) {}
+  std::string ProgramFolder() override;
+  std::string FirstMatch(std::string_view folder,
+                         std::string_view pattern) override;
+  std::string JoinPath(std::string_view folder, std::string_view name) override;
+
+  std::string programFolder = "C:\\Games\\Brondel";
+  // Folder -> its entries in the order the file system lists them.
+  std::map<std::string, std::vector<FakeFile>, std::less<>> folders;
+
+ private:
+  FakeSystem& system_;
+};
+
+class FakeRegistry : public Registry {
+ public:
+  explicit FakeRegistry(FakeSystem& system) : system_(system) {}
+  long Open(std::uint32_t root, std::string_view keyName,
+            RegistryKey& key) override;
+  long Query(RegistryKey key, std::string_view valueName,
+             std::span<char> data, std::uint32_t& size) override;
+  long Close(RegistryKey key) override;
+
+  // Sets a value's bytes as stored (a string with its terminating zero).
+  void SetValue(std::uint32_t root, const std::string& keyName,
+                const std::string& valueName, const std::string& bytes);
+
+  long closeResult = kRegistrySuccess;
+  int openKeys = 0;
+
+ private:
+  using Values = std::map<std::string, std::string, std::less<>>;
+  FakeSystem& system_;
+  std::map<std::pair<std::uint32_t, std::string>, Values> keys_;
+  std::map<RegistryKey, const Values*> handles_;
+  RegistryKey nextHandle_ = 0x100;
+};
+
+class FakeUrls : public UrlOpener {
+ public:
+  explicit FakeUrls(FakeSystem& system) : system_(system) {}
+  void Open(NativeWindow owner, std::string_view url) override;
+  void OpenFile(NativeWindow owner, std::string_view path) override;
+  std::vector<std::string> openedFiles;
+
+ private:
+  FakeSystem& system_;
+};
+
+class FakeInstanceLock : public InstanceLock {
+ public:
+  explicit FakeInstanceLock(FakeSystem& system) : system_(system) {}
+  bool TryAcquire() override;
+  bool otherCopyRuns = false;
+
+ private:
+  FakeSystem& system_;
+};
+
+class FakeFileWriter;
+
+// Files in memory. Every step is a fallible call ("file-create <path>",
+// "file-write <path>", "file-flush", "file-close", "file-rename <from>",
+// "file-remove", "file-read <path>", "file-mkdir"); a failing write stores
+// the first half of its data first, as a full disk would.
+class FakeUserFiles : public UserFiles {
+ public:
+  explicit FakeUserFiles(FakeSystem& system) : system_(system) {}
+  std::string ConfigFolder() override;
+  void MakeFolder(std::string_view folder) override;
+  std::optional<std::string> Read(std::string_view path) override;
+  std::unique_ptr<FileWriter> Create(std::string_view path) override;
+  void Rename(std::string_view from, std::string_view to) override;
+  void Remove(std::string_view path) override;
+  void LogError(std::string_view line) noexcept override;
+
+  std::string configFolder = "C:\\Users\\player\\AppData\\Roaming\\Brondel";
+  bool noConfigFolder = false;
+  std::map<std::string, std::string, std::less<>> files;
+  std::vector<std::string> unreadable;  // paths whose Read fails
+  std::vector<std::string> errors;      // lines written to standard error
+
+ private:
+  friend class FakeFileWriter;
+  FakeSystem& system_;
+};
+
+// The toolkit window as the logic sees it.
+class FakeView : public FormView {
+ public:
+  explicit FakeView(FakeSystem& system) : system_(system) {}
+  NativeWindow Handle() override { return 0xB0D; }
+  std::string Caption() override { return caption; }
+  void SetTimerEnabled(bool enabled) override;
+  std::int16_t SliderValue() override { return slider; }
+  void SetSliderValue(std::int16_t value) override { slider = value; }
+  void SetControlText(std::string_view controlName,
+                      std::string_view text) override;
+  void PaintNow() override { ++paints; }
+
+  int paints = 0;
+  std::string caption = "Brondel Player [Experimental]";
+  bool timerEnabled = true;
+  int timerSwitches = 0;
+  std::int16_t slider = 300;
+  std::map<std::string, std::string, std::less<>> texts;
+
+ private:
+  FakeSystem& system_;
+};
+
+}  // namespace brondel

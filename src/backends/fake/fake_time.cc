@@ -1,0 +1,166 @@
+#include "backends/fake/fake_time.h"
+
+#include <algorithm>
+
+#include "platform/system_error.h"
+
+namespace brondel {
+
+bool FakeSystem::ShouldFail(std::string_view what) {
+  ++calls;
+  const bool fail = (failAt != 0 && calls == failAt) ||
+                    std::find(alwaysFail.begin(), alwaysFail.end(), what) !=
+                        alwaysFail.end();
+  if (fail) {
+    lastFailure = what;
+    ++failures;
+  }
+  return fail;
+}
+
+void FakeSystem::Call(std::string_view what) {
+  if (journaling) journal.emplace_back(what);
+  if (ShouldFail(what)) throw SystemError(std::string(what) + " failed");
+}
+
+bool FakeSystem::Ok(std::string_view what) {
+  if (journaling) journal.emplace_back(what);
+  return !ShouldFail(what);
+}
+
+// --- keyboard ---
+
+void FakeKeyboard::Open(NativeWindow window) {
+  system_.Call("keyboard-open");
+  if (!openError.empty()) throw SystemError(openError);
+  open = true;
+  boundTo = window;
+}
+
+void FakeKeyboard::Release() {
+  system_.Call("keyboard-release");
+  open = false;
+}
+
+void FakeKeyboard::Down(int scanCode, double atMs, std::uint8_t value) {
+  script_.push_back({static_cast<std::uint64_t>(atMs * 1000), scanCode, value});
+  sorted_ = false;
+}
+
+void FakeKeyboard::Up(int scanCode, double atMs) {
+  Down(scanCode, atMs, 0);
+}
+
+void FakeKeyboard::Hold(int scanCode, double fromMs, double toMs) {
+  Down(scanCode, fromMs);
+  Up(scanCode, toMs);
+}
+
+void FakeKeyboard::Uncover(double atMs) {
+  const auto at = static_cast<std::uint64_t>(atMs * 1000);
+  exposures_.insert(std::upper_bound(exposures_.begin() +
+                                         static_cast<std::ptrdiff_t>(nextExposure_),
+                                     exposures_.end(), at),
+                    at);
+}
+
+void FakeKeyboard::Sort() {
+  if (sorted_) return;
+  // Stable: changes scripted for one moment apply in the order given.
+  std::stable_sort(script_.begin() + static_cast<std::ptrdiff_t>(next_),
+                   script_.end(), [](const Change& a, const Change& b) {
+                     return a.atMicros < b.atMicros;
+                   });
+  sorted_ = true;
+}
+
+bool FakeKeyboard::ChangeDue() const {
+  return next_ < script_.size() && script_[next_].atMicros <= clock_.micros;
+}
+
+bool FakeKeyboard::ReadFails(std::uint64_t number) const {
+  return !open || (readFails && readFails(number));
+}
+
+void FakeKeyboard::Apply() {
+  Sort();
+  while (next_ < script_.size() && script_[next_].atMicros <= clock_.micros) {
+    const Change& change = script_[next_++];
+    keys_[static_cast<std::size_t>(change.scanCode)] = change.value;
+  }
+}
+
+bool FakeKeyboard::KeyDownOrPending() {
+  for (const std::uint8_t key : keys_)
+    if (key != 0) return true;
+  Sort();
+  return next_ < script_.size() && script_[next_].atMicros <= clock_.micros;
+}
+
+void FakeKeyboard::Read(ScanCodeState& state) {
+  // Reads are far too many to journal; they are counted instead.
+  const std::uint64_t number = ++reads;
+  Apply();
+  // Decided when the state is taken, before the read's cost: a wait looks
+  // at the same moment.
+  const bool opened = open;
+  const bool fails = opened && readFails && readFails(number);
+  clock_.micros += readCostMicros;
+  lastReadFailed_ = !opened || fails;
+  if (!opened) throw SystemError("keyboard not acquired");
+  if (fails) throw SystemError("keyboard read failed");
+  state = keys_;
+}
+
+WaitEnd FakeKeyboard::WaitForChange(std::uint32_t timeoutMs) {
+  ++waits;
+  if (polling) return WaitEnd::TimedOut;
+  Sort();
+  const std::uint32_t deadline = clock_.Now() + timeoutMs;
+  // A read costing nothing would poll forever; step by a microsecond then.
+  const std::uint64_t step = std::max<std::uint64_t>(readCostMicros, 1);
+  for (;;) {
+    if (ChangeDue()) return WaitEnd::KeysMayHaveChanged;
+    if (nextExposure_ < exposures_.size() &&
+        exposures_[nextExposure_] <= clock_.micros) {
+      ++nextExposure_;
+      return WaitEnd::WindowNeedsPaint;
+    }
+    if (static_cast<std::int32_t>(clock_.Now() - deadline) >= 0)
+      return WaitEnd::TimedOut;
+    if (ReadFails(reads + 1) != lastReadFailed_)
+      return WaitEnd::KeysMayHaveChanged;
+    // This read would tell nothing new: skip it.
+    ++reads;
+    ++skippedReads;
+    clock_.micros += step;
+  }
+}
+
+// --- injector ---
+
+void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
+                           std::uint32_t flags) {
+  // Not journaled: a playback sends thousands.
+  if (system_.ShouldFail("inject")) throw SystemError("injection failed");
+  // A test that empties `events` empties the times with them.
+  if (atMicros.size() > events.size()) atMicros.resize(events.size());
+  events.push_back({virtualKey, scanCode, flags, clock_.ElapsedMs()});
+  atMicros.push_back(clock_.micros);
+  clock_.micros += costMicros;
+  down_[virtualKey] = (flags & kKeyEventKeyUp) == 0;
+}
+
+void FakeInjector::WaitDelivered() {
+  ++deliveredWaits;
+  clock_.micros += deliveryMicros;
+}
+
+std::vector<std::uint8_t> FakeInjector::KeysDown() const {
+  std::vector<std::uint8_t> keys;
+  for (const auto& [key, isDown] : down_)
+    if (isDown) keys.push_back(key);
+  return keys;
+}
+
+}  // namespace brondel

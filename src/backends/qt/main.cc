@@ -1,0 +1,119 @@
+// The Linux program: the X11 services, the Qt services and the window.
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/platform.h"
+#include "platform/polling_keyboard_source.h"
+#include "backends/qt/qt_form_brondel.h"
+#include "backends/qt/qt_message_dialog.h"
+#include "backends/qt/qt_url_opener.h"
+#include "backends/x11/posix_file_finder.h"
+#include "backends/x11/posix_instance_lock.h"
+#include "backends/x11/posix_program_starter.h"
+#include "backends/x11/posix_tick_clock.h"
+#include "backends/x11/posix_user_files.h"
+#include "backends/x11/wine_registry.h"
+#include "backends/x11/x11_beeper.h"
+#include "backends/x11/x11_key_injector.h"
+#include "backends/x11/x11_keyboard_source.h"
+#include "backends/x11/x11_keyboard_state_table.h"
+#include "backends/x11/x11_session.h"
+#include "backends/x11/x11_window_finder.h"
+
+int main(int argc, char** argv) {
+  using namespace brondel;
+
+  // Before the display is opened: --help, --version and a bad option need
+  // none.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine commandLine = ParseCommandLine(args);
+  switch (commandLine.action) {
+    case CommandLineAction::Help:
+    case CommandLineAction::Version:
+      std::printf("%s\n", commandLine.text.c_str());
+      return 0;
+    case CommandLineAction::Error:
+      std::fprintf(stderr, "brondel: %s\n", commandLine.text.c_str());
+      return 2;
+    case CommandLineAction::Run:
+      break;
+  }
+
+  // NOTE: the keys are read and sent through X; under a Wayland session the
+  // window must be an XWayland one too, or its own id would mean nothing.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  X11Session session;
+  if (!session.IsOpen()) {
+    std::fprintf(stderr, "brondel: no X display to run on (DISPLAY is \"%s\").\n",
+                 std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
+    return 1;
+  }
+  // Every argument was ours; Qt sees none of them.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brondel"));
+  QApplication::setDesktopFileName(QStringLiteral("brondel"));
+  // NOTE: the window is a tool window, which Qt does not count as a last
+  // window: closing a message box that has no parent (none is active) would
+  // end the program. The window ends the loop itself when it closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  // The control boxes were laid out for an 8-point Windows UI font; the
+  // usual 9- or 10-point Linux default would not fit into them.
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("Helvetica"), font.family()});
+  font.setPointSizeF(8);
+  QApplication::setFont(font);
+
+  X11KeyboardSource keyboard(session);
+  PollingKeyboardSource pollingKeyboard(keyboard);
+  const char* poll = std::getenv("BRONDEL_POLL_WITHOUT_PAUSE");
+  const bool polling = poll != nullptr && std::string(poll) == "1";
+  X11KeyInjector injector(session);
+  PosixTickClock clock;
+  X11KeyboardStateTable keyStates(session);
+  X11Beeper beeper(session);
+  QtMessageDialog dialogs;
+  X11WindowFinder windows(session);
+  PosixProgramStarter programs;
+  PosixFileFinder files;
+  WineRegistry registry;
+  QtUrlOpener urls;
+  PosixInstanceLock instanceLock;
+  PosixUserFiles userFiles;
+  KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
+                                 : keyboard;
+  const Platform platform{keys,     injector, clock,    keyStates,
+                          beeper,   dialogs,  windows,  programs,
+                          files,    registry, urls,     instanceLock,
+                          userFiles};
+
+  QtFormBrondel window(platform);
+  StartOptions start{commandLine.options.minKeyTime, commandLine.options.macrosFile,
+                     commandLine.options.noSave};
+  // The file's name stays right when the working folder changes, and is
+  // what the editor gets to open.
+  if (start.macrosFile)
+    start.macrosFile = QFileInfo(QString::fromLocal8Bit(start.macrosFile->c_str()))
+                           .absoluteFilePath()
+                           .toStdString();
+  window.Logic().SetStartOptions(std::move(start));
+  if (!window.Load()) return 0;  // another copy runs
+  window.RestWhileIdle(
+      keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); },
+      [&keyboard] {
+        // The window paints itself while resting: look past exposures.
+        WaitEnd end = WaitEnd::WindowNeedsPaint;
+        while (end == WaitEnd::WindowNeedsPaint) end = keyboard.WaitForChange(0);
+        return end == WaitEnd::KeysMayHaveChanged;
+      });
+  window.show();
+  return QApplication::exec();
+}

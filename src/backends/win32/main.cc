@@ -1,0 +1,207 @@
+// Brondel's start on Windows: the real services, the window, the loop.
+#include "backends/win32/win32_form_brondel.h"
+
+#include <mmsystem.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/form_brondel.h"
+#include "platform/platform.h"
+#include "platform/polling_keyboard_source.h"
+#include "platform/system_error.h"
+#include "backends/win32/win32_file_finder.h"
+#include "backends/win32/win32_key_injector.h"
+#include "backends/win32/win32_keyboard_source.h"
+#include "backends/win32/win32_keyboard_state_table.h"
+#include "backends/win32/win32_program_starter.h"
+#include "backends/win32/win32_registry.h"
+#include "backends/win32/win32_services.h"
+#include "backends/win32/win32_tick_clock.h"
+#include "backends/win32/win32_user_files.h"
+#include "backends/win32/win32_window_finder.h"
+
+namespace brondel {
+namespace {
+
+// The longest rest without a look at the keyboard, as a recording's
+// longest sleep.
+constexpr std::uint32_t kLongestRestMs = 1000;
+
+// Pumps the window's messages and runs Timer1 every millisecond between
+// them. A window timer would give 10 ms at best; waiting on the queue with
+// a timeout of the time left to the next tick gives about 1 ms.
+int RunMessageLoop(Win32FormBrondel& form, Win32KeyboardSource& keyboard) {
+  for (;;) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+      if (form.Window() == nullptr ||
+          !IsDialogMessageA(form.Window(), &message)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+    }
+    if (form.RestEvent() != nullptr) {
+      // Every key was up at the last tick: sleep until one moves, on the
+      // same wait as a recording's, or until a message comes. The cap only
+      // bounds the harm should the device ever miss a change.
+      if (keyboard.WaitWhileResting(kLongestRestMs) !=
+          Win32KeyboardSource::RestWake::Message)
+        form.WakeFromRest(false);  // the wait has let the state settle
+      continue;
+    }
+    DWORD wait = form.TickIfDue();
+    // The timer can only be switched back on from a message, which wakes
+    // the wait anyway; still, never sleep for long.
+    if (wait == INFINITE) wait = 50;
+    if (wait > 0 && form.RestEvent() == nullptr)
+      MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT,
+                                  MWMO_INPUTAVAILABLE);
+  }
+}
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> CommandLineArguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 1; i < count; ++i) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0,
+                                          nullptr, nullptr);
+    std::string arg(bytes > 0 ? static_cast<std::size_t>(bytes) : 1u, '\0');
+    if (bytes > 0)
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr,
+                          nullptr);
+    arg.resize(arg.size() - 1);  // the terminating zero
+    args.push_back(std::move(arg));
+  }
+  LocalFree(wide);
+  return args;
+}
+
+bool Leads(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+bool WriteAll(HANDLE handle, const std::string& text) {
+  DWORD written = 0;
+  return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()),
+                   &written, nullptr) != 0 &&
+         written == text.size();
+}
+
+// Shows the command line's answer (help, version or an error) where its
+// user can read it: on the standard handle when it leads somewhere (a pipe,
+// a file, an inherited console), else on the console the program was
+// started from, else in a message box.
+void ShowCommandLineText(const std::string& text, bool error) {
+  const std::string line = (error ? "Brondel: " + text : text) + "\r\n";
+  const HANDLE standard = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (Leads(standard) && WriteAll(standard, line)) return;
+  // NOTE: a GUI program gets no console of its own; attached to its
+  // parent's, the text lands after the prompt the shell has already shown.
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool shown = Leads(console) && WriteAll(console, line);
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+    FreeConsole();
+    if (shown) return;
+  }
+  const UINT icon = error ? MB_ICONERROR : MB_ICONINFORMATION;
+  MessageBoxA(nullptr, text.c_str(), "Brondel", MB_OK | icon);
+}
+
+int Run(HINSTANCE instance) {
+  const CommandLine commandLine = ParseCommandLine(CommandLineArguments());
+  switch (commandLine.action) {
+    case CommandLineAction::Help:
+    case CommandLineAction::Version:
+      ShowCommandLineText(commandLine.text, false);
+      return 0;
+    case CommandLineAction::Error:
+      ShowCommandLineText(commandLine.text, true);
+      return 2;
+    case CommandLineAction::Run:
+      break;
+  }
+
+  // Pixel boxes are scaled by the window itself, so the system must not
+  // stretch the window as a bitmap.
+  SetProcessDPIAware();
+
+  Win32KeyboardSource keyboard;
+  PollingKeyboardSource pollingKeyboard(keyboard);
+  char poll[4] = "";
+  const bool polling =
+      GetEnvironmentVariableA("BRONDEL_POLL_WITHOUT_PAUSE", poll, sizeof poll) == 1 &&
+      poll[0] == '1';
+  KeyboardSource& source = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
+                                 : keyboard;
+  Win32KeyInjector injector;
+  Win32TickClock clock;
+  Win32KeyboardStateTable keyStates(injector);
+  Win32Beeper beeper;
+  Win32MessageDialog dialogs;
+  Win32WindowFinder windows(injector);
+  Win32ProgramStarter programs;
+  Win32FileFinder files;
+  Win32Registry registry;
+  Win32UrlOpener urls;
+  Win32InstanceLock instanceLock("Brondel.SingleInstance");
+  Win32UserFiles userFiles;
+  const Platform platform{source,   injector, clock,    keyStates,
+                          beeper,   dialogs,  windows,  programs,
+                          files,    registry, urls,     instanceLock,
+                          userFiles};
+
+  Win32FormBrondel form;
+  if (!form.Create(instance)) return 1;
+  dialogs.SetOwner(form.Handle());
+  FormBrondel logic(platform, form);
+  StartOptions start{commandLine.options.minKeyTime, commandLine.options.macrosFile,
+                     commandLine.options.noSave};
+  if (start.macrosFile) {
+    // A full path: the editor gets to open it, whatever its working folder.
+    const std::wstring given = WideFromUtf8(*start.macrosFile);
+    wchar_t full[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
+    if (length > 0 && length < MAX_PATH * 4) start.macrosFile = Utf8FromWide(full);
+  }
+  logic.SetStartOptions(std::move(start));
+  form.Attach(logic);
+  bool load = false;
+  try {
+    load = logic.Form_Load();
+  } catch (...) {
+    load = true;  // start-up skips what fails; the window still opens
+  }
+  if (!load) return 0;  // another copy runs: end at once, no window
+  form.Show();
+  form.RestWhileIdle(keyboard.KeyEvent(), [&keyboard] {
+    ScanCodeState keys{};
+    try {
+      keyboard.Read(keys);
+    } catch (const SystemError&) {
+      return true;  // an unreadable device: keep polling as before
+    }
+    for (const std::uint8_t key : keys)
+      if (key != 0) return true;
+    return false;
+  });
+  return RunMessageLoop(form, keyboard);
+}
+
+}  // namespace
+}  // namespace brondel
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  return brondel::Run(instance);
+}

@@ -1,0 +1,150 @@
+#include "backends/x11/posix_user_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/system_error.h"
+
+namespace brondel {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what, int error) {
+  throw SystemError(what + ": " + strerror(error));
+}
+
+class PosixFileWriter : public FileWriter {
+ public:
+  PosixFileWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFileWriter() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  PosixFileWriter(const PosixFileWriter&) = delete;
+  PosixFileWriter& operator=(const PosixFileWriter&) = delete;
+
+  void Write(std::string_view data) override {
+    while (!data.empty()) {
+      const ssize_t written = write(fd_, data.data(), data.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(path_, errno);
+      }
+      data.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  void Flush() override {
+    if (fsync(fd_) != 0) ThrowErrno(path_, errno);
+  }
+  void Close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    // NOTE: some network file systems report a failed write only here.
+    if (close(fd) != 0 && errno != EINTR) ThrowErrno(path_, errno);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string PosixUserFiles::ConfigFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  // A relative value is to be ignored, by the XDG rules.
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/brondel";
+  const char* home = std::getenv("HOME");
+  std::string base = home != nullptr && home[0] == '/' ? home : "";
+  if (base.empty()) {
+    const passwd* user = getpwuid(getuid());
+    if (user == nullptr || user->pw_dir == nullptr || user->pw_dir[0] != '/')
+      throw SystemError("neither XDG_CONFIG_HOME nor HOME names a folder");
+    base = user->pw_dir;
+  }
+  return base + "/.config/brondel";
+}
+
+void PosixUserFiles::MakeFolder(std::string_view folder) {
+  const std::string path(folder);
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    // Private: the folder holds what the user typed.
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) ThrowErrno(part, errno);
+    if (slash == std::string::npos) break;
+  }
+}
+
+std::optional<std::string> PosixUserFiles::Read(std::string_view path) {
+  const std::string name(path);
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowErrno(name, errno);
+  }
+  std::string content;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      ThrowErrno(name, error);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return content;
+}
+
+std::unique_ptr<FileWriter> PosixUserFiles::Create(std::string_view path) {
+  const std::string name(path);
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) ThrowErrno(name, errno);
+  return std::make_unique<PosixFileWriter>(fd, name);
+}
+
+void PosixUserFiles::Rename(std::string_view from, std::string_view to) {
+  const std::string source(from), target(to);
+  if (rename(source.c_str(), target.c_str()) != 0) ThrowErrno(target, errno);
+  // NOTE: the new name itself reaches the disk only with its folder; without
+  // this a power cut could bring back the old file after a rename that
+  // returned.
+  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+}
+
+void PosixUserFiles::Remove(std::string_view path) {
+  const std::string name(path);
+  if (unlink(name.c_str()) != 0 && errno != ENOENT) ThrowErrno(name, errno);
+}
+
+void PosixUserFiles::LogError(std::string_view line) noexcept {
+  std::string text(line);
+  text += '\n';
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace brondel
