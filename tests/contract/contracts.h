@@ -1,15 +1,18 @@
 #pragma once
 
-// Both contracts with the simulated worlds and the disk's. A build's test
-// file adds its backend's registry world and runs them all with
-// INSTANTIATE_CONTRACTS.
+// Every seam's contract with the simulated worlds and the disk's. A build's
+// test file adds its backend's worlds and runs them with INSTANTIATE_CONTRACTS
+// (the registry and the files) and INSTANTIATE_CONTRACT (one seam each).
 
 #include <string>
 
 #include "contract/disk_files_world.h"
 #include "contract/fake_worlds.h"
 #include "contract/file_finder_contract.h"
+#include "contract/instance_lock_contract.h"
+#include "contract/keyboard_contract.h"
 #include "contract/registry_contract.h"
+#include "contract/window_finder_contract.h"
 
 namespace brondel {
 
@@ -36,3 +39,10 @@ struct WorldNames {
       ::testing::Types<FakeFilesWorld, DiskFilesWorld<Finder>>;              \
   INSTANTIATE_TYPED_TEST_SUITE_P(platform, FileFinderContract,               \
                                  platform##FilesWorlds, WorldNames)
+
+// Runs `Contract` over the worlds named after it, the simulated one first:
+//   INSTANTIATE_CONTRACT(Linux, KeyboardContract, FakeKeyboardWorld, X11KeyboardWorld);
+#define INSTANTIATE_CONTRACT(platform, Contract, ...)                     \
+  using platform##Contract##Worlds = ::testing::Types<__VA_ARGS__>;       \
+  INSTANTIATE_TYPED_TEST_SUITE_P(platform, Contract,                      \
+                                 platform##Contract##Worlds, WorldNames)

@@ -1,8 +1,10 @@
 #pragma once
 
-// The simulated registry and files as contract worlds (see
-// registry_contract.h and file_finder_contract.h).
+// The simulated platform's services as contract worlds (each contract's
+// header says what a world holds).
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,87 @@ struct FakeFilesWorld {
   std::string ProgramFileName() { return "Brondel.exe"; }
 
   FakePlatform fake;
+};
+
+// The scripted keyboard, with the injector's keys coming back to it as the
+// real systems' do.
+struct FakeKeyboardWorld {
+  static constexpr const char* kName = "Fake";
+  FakeKeyboardWorld() { fake.injector.echoTo = &fake.keyboard; }
+  KeyboardSource& source() { return fake.keyboard; }
+  KeyInjector& injector() { return fake.injector; }
+  NativeWindow window() { return fake.view.Handle(); }
+  void UserKey(int scanCode, bool down) { KeyAfter(scanCode, down, 0); }
+  void UserKeySoon(int scanCode, bool down) { KeyAfter(scanCode, down, 30); }
+  void Join() {}
+  void KeyAfter(int scanCode, bool down, double ms) {
+    const double at = static_cast<double>(fake.clock.micros) / 1000 + ms;
+    if (down) {
+      fake.keyboard.Down(scanCode, at);
+    } else {
+      fake.keyboard.Up(scanCode, at);
+    }
+  }
+
+  FakePlatform fake;
+};
+
+// Windows are titles; the last one restored is the one shown with the focus.
+struct FakeWindowsWorld {
+  static constexpr const char* kName = "Fake";
+  WindowFinder& finder() { return fake.windows; }
+  NativeWindow MakeWindow(const std::string& title) {
+    const NativeWindow window = 0x100 + fake.windows.byTitle.size();
+    fake.windows.byTitle.emplace(title, window);
+    titles[window] = title;
+    return window;
+  }
+  void Minimize(NativeWindow window) {
+    minimized = window;
+    fake.windows.restored.clear();
+  }
+  bool ShownWithFocus(NativeWindow window) {
+    return !fake.windows.restored.empty() &&
+           fake.windows.restored.back() == titles[window];
+  }
+
+  FakePlatform fake;
+  std::map<NativeWindow, std::string> titles;
+  NativeWindow minimized = 0;
+};
+
+// Another copy is the lock's flag for it; this copy's hold is the lock's.
+struct FakeInstanceLockWorld {
+  static constexpr const char* kName = "Fake";
+  std::unique_ptr<InstanceLock> NewLock() {
+    auto lock = std::make_unique<Lock>(*this);
+    return lock;
+  }
+  void OtherCopyStarts() { otherCopyRuns = true; }
+  void OtherCopyIsKilled() { otherCopyRuns = false; }
+  bool OtherCopyWouldGetIt() { return !otherCopyRuns && holders == 0; }
+
+  // The simulated lock, counted while it holds.
+  class Lock : public InstanceLock {
+   public:
+    explicit Lock(FakeInstanceLockWorld& world) : world_(world) {}
+    ~Lock() override { world_.holders -= held_ ? 1 : 0; }
+    bool TryAcquire() override {
+      world_.fake.instanceLock.otherCopyRuns =
+          world_.otherCopyRuns || world_.holders > 0;
+      held_ = world_.fake.instanceLock.TryAcquire();
+      world_.holders += held_ ? 1 : 0;
+      return held_;
+    }
+
+   private:
+    FakeInstanceLockWorld& world_;
+    bool held_ = false;
+  };
+
+  FakePlatform fake;
+  bool otherCopyRuns = false;
+  int holders = 0;
 };
 
 }  // namespace brondel

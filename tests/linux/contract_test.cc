@@ -1,7 +1,13 @@
-// The seams' contracts on Linux: the simulated registry and files beside the
-// Wine prefix's registry file and the local disk.
+// The seams' contracts on Linux: the simulated services beside the real
+// ones: the Wine prefix's registry file, the local disk, the instance lock,
+// and the keyboard and windows of a private X server.
+// gtest first: the X headers define None, Bool and Status as macros.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 
 #include <cstdio>
 #include <filesystem>
@@ -10,12 +16,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+// The project's headers before X's, whose macros would rename their words.
 #include "contract/contracts.h"
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include "backends/x11/posix_file_finder.h"
+#include "backends/x11/posix_instance_lock.h"
 #include "backends/x11/wine_registry.h"
+#include "backends/x11/x11_key_injector.h"
+#include "backends/x11/x11_keyboard_source.h"
+#include "backends/x11/x11_session.h"
+#include "backends/x11/x11_window_finder.h"
+#include "support/window_manager.h"
+#include "support/x_client.h"
+#include "support/xvfb.h"
 
 namespace brondel {
 namespace {
@@ -128,6 +146,156 @@ class WineRegistryWorld {
 };
 
 INSTANTIATE_CONTRACTS(Linux, WineRegistryWorld, PosixFileFinder);
+
+// The lock file in a folder of its own; another copy is another process.
+class PosixInstanceLockWorld {
+ public:
+  static constexpr const char* kName = "Posix";
+
+  PosixInstanceLockWorld() {
+    char name[] = "/tmp/brondel-lock-XXXXXX";
+    folder_ = mkdtemp(name);
+  }
+  ~PosixInstanceLockWorld() {
+    OtherCopyIsKilled();
+    std::filesystem::remove_all(folder_);
+  }
+  PosixInstanceLockWorld(const PosixInstanceLockWorld&) = delete;
+  PosixInstanceLockWorld& operator=(const PosixInstanceLockWorld&) = delete;
+
+  std::unique_ptr<InstanceLock> NewLock() {
+    return std::make_unique<PosixInstanceLock>(Path());
+  }
+  void OtherCopyStarts() {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    other_ = fork();
+    if (other_ == 0) {
+      PosixInstanceLock lock(Path());
+      const char got = lock.TryAcquire() ? '1' : '0';
+      (void)!write(ready[1], &got, 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char got = 0;
+    EXPECT_EQ(read(ready[0], &got, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(got, '1') << "the other copy did not get the lock";
+  }
+  void OtherCopyIsKilled() {
+    if (other_ <= 0) return;
+    kill(other_, SIGKILL);
+    waitpid(other_, nullptr, 0);
+    other_ = 0;
+  }
+  bool OtherCopyWouldGetIt() {
+    const pid_t copy = fork();
+    if (copy == 0) _exit(PosixInstanceLock(Path()).TryAcquire() ? 1 : 0);
+    int status = 0;
+    waitpid(copy, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  }
+
+ private:
+  std::string Path() const { return folder_ + "/brondel.lock"; }
+
+  std::string folder_;
+  pid_t other_ = 0;
+};
+
+// The keyboard of a private X server: the user's keys come from another
+// client through XTest, as the key driver sends them.
+class X11KeyboardWorld {
+ public:
+  static constexpr const char* kName = "X11";
+
+  KeyboardSource& source() { return source_; }
+  KeyInjector& injector() { return injector_; }
+  NativeWindow window() { return 0; }
+  void UserKey(int scanCode, bool down) {
+    Display* display = client_.Get();
+    XTestFakeKeyEvent(display, session_.KeyCodes().KeyCodeOf(
+                                   static_cast<std::uint8_t>(scanCode)),
+                      down ? True : False, CurrentTime);
+    XSync(display, False);
+  }
+  void UserKeySoon(int scanCode, bool down) {
+    typist_ = std::thread([this, scanCode, down] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      UserKey(scanCode, down);
+    });
+  }
+  void Join() { typist_.join(); }
+
+ private:
+  testing::XvfbServer server_;
+  X11Session session_{server_.Name().c_str()};
+  testing::XClient client_{server_.Name()};
+  X11KeyboardSource source_{session_};
+  X11KeyInjector injector_{session_};
+  std::thread typist_;
+};
+
+// Windows of another client on a private X server with openbox, which
+// iconifies and restores them as a desktop does.
+class X11WindowsWorld {
+ public:
+  static constexpr const char* kName = "X11";
+
+  X11WindowsWorld() {
+    char name[] = "/tmp/brondel-home-XXXXXX";
+    home_ = mkdtemp(name);
+    windowManager_ =
+        std::make_unique<testing::WindowManager>(server_.Name(), home_ + "/home");
+  }
+  ~X11WindowsWorld() {
+    windowManager_.reset();
+    std::filesystem::remove_all(home_);
+  }
+  X11WindowsWorld(const X11WindowsWorld&) = delete;
+  X11WindowsWorld& operator=(const X11WindowsWorld&) = delete;
+
+  WindowFinder& finder() { return finder_; }
+  NativeWindow MakeWindow(const std::string& title) {
+    Display* display = client_.Get();
+    const Window window = XCreateSimpleWindow(
+        display, DefaultRootWindow(display), 10, 10, 80, 60, 0, 0, 0);
+    XStoreName(display, window, title.c_str());
+    XMapRaised(display, window);
+    XSync(display, False);
+    EXPECT_TRUE(testing::XClient::WaitUntil(
+        [&] { return client_.Viewable(window); }, 5000));
+    return static_cast<NativeWindow>(window);
+  }
+  void Minimize(NativeWindow window) {
+    Display* display = client_.Get();
+    XIconifyWindow(display, static_cast<Window>(window), DefaultScreen(display));
+    XSync(display, False);
+    EXPECT_TRUE(testing::XClient::WaitUntil(
+        [&] { return !client_.Viewable(static_cast<Window>(window)); }, 5000));
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+  }
+  bool ShownWithFocus(NativeWindow window) {
+    const auto w = static_cast<Window>(window);
+    return testing::XClient::WaitUntil(
+        [&] { return client_.Viewable(w) && client_.FocusWindow() == w; }, 5000);
+  }
+
+ private:
+  std::string home_;
+  testing::XvfbServer server_;
+  std::unique_ptr<testing::WindowManager> windowManager_;
+  X11Session session_{server_.Name().c_str()};
+  testing::XClient client_{server_.Name()};
+  X11WindowFinder finder_{session_};
+};
+
+INSTANTIATE_CONTRACT(Linux, InstanceLockContract, FakeInstanceLockWorld,
+                     PosixInstanceLockWorld);
+INSTANTIATE_CONTRACT(Linux, KeyboardContract, FakeKeyboardWorld, X11KeyboardWorld);
+INSTANTIATE_CONTRACT(Linux, WindowFinderContract, FakeWindowsWorld, X11WindowsWorld);
 
 }  // namespace
 }  // namespace brondel

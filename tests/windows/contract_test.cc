@@ -1,17 +1,26 @@
-// The seams' contracts on Windows: the simulated registry and files beside
-// the system's registry (run under Wine here) and the local disk.
+// The seams' contracts on Windows: the simulated services beside the
+// system's own (run under Wine here): the registry, the local disk, the
+// instance lock, the keyboard and the windows.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "contract/contracts.h"
 #include "backends/win32/win32_file_finder.h"
+#include "backends/win32/win32_key_injector.h"
+#include "backends/win32/win32_keyboard_source.h"
 #include "backends/win32/win32_registry.h"
+#include "backends/win32/win32_services.h"
+#include "backends/win32/win32_window_finder.h"
 
 namespace brondel {
 namespace {
@@ -67,6 +76,153 @@ class Win32RegistryWorld {
 };
 
 INSTANTIATE_CONTRACTS(Windows, Win32RegistryWorld, Win32FileFinder);
+
+// A named mutex of its own. NOTE: the other copy is a second lock of this
+// process: the system keeps one count of handles per mutex, whoever holds
+// them, and closes a killed process's handles as its destructor does.
+class Win32InstanceLockWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+
+  std::unique_ptr<InstanceLock> NewLock() {
+    return std::make_unique<Win32InstanceLock>(name_.c_str());
+  }
+  void OtherCopyStarts() {
+    other_ = std::make_unique<Win32InstanceLock>(name_.c_str());
+    EXPECT_TRUE(other_->TryAcquire()) << "the other copy did not get the lock";
+  }
+  void OtherCopyIsKilled() { other_.reset(); }
+  bool OtherCopyWouldGetIt() { return NewLock()->TryAcquire(); }
+
+ private:
+  std::string name_ = "BrondelContractLock" + std::to_string(GetCurrentProcessId()) +
+                      "-" + std::to_string(GetTickCount64());
+  std::unique_ptr<Win32InstanceLock> other_;
+};
+
+// A plain top-level window of this thread; messages are pumped while the
+// test waits on the system.
+class TestWindow {
+ public:
+  explicit TestWindow(const std::wstring& title, int show = SW_SHOWNORMAL) {
+    static const ATOM windowClass = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"BrondelContractWindow";
+      wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+      return RegisterClassW(&wc);
+    }();
+    (void)windowClass;
+    window_ = CreateWindowW(L"BrondelContractWindow", title.c_str(),
+                            WS_OVERLAPPEDWINDOW, 20, 20, 160, 120, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window_, show);
+    Pump();
+  }
+  ~TestWindow() { DestroyWindow(window_); }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+  HWND Get() const { return window_; }
+
+  static void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  // Pumps messages until `done` holds, at most `timeoutMs`.
+  template <typename Done>
+  static bool PumpUntil(Done done, int timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    while (!done()) {
+      if (GetTickCount64() > end) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      Pump();
+    }
+    return true;
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// The system's keyboard through DirectInput; the user's keys are SendInput
+// calls of the test's own, beside the injector's.
+class Win32KeyboardWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+
+  ~Win32KeyboardWorld() {
+    if (typist_.joinable()) typist_.join();
+  }
+  KeyboardSource& source() { return source_; }
+  KeyInjector& injector() { return injector_; }
+  NativeWindow window() { return reinterpret_cast<NativeWindow>(window_.Get()); }
+  static void UserKey(int scanCode, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(
+        MapVirtualKeyW(static_cast<UINT>(scanCode & 0x7F), MAPVK_VSC_TO_VK_EX));
+    input.ki.wScan = static_cast<WORD>(scanCode & 0x7F);
+    input.ki.dwFlags = (scanCode >= 128 ? KEYEVENTF_EXTENDEDKEY : 0) |
+                       (down ? 0 : KEYEVENTF_KEYUP);
+    EXPECT_EQ(SendInput(1, &input, sizeof input), 1u);
+  }
+  void UserKeySoon(int scanCode, bool down) {
+    typist_ = std::thread([scanCode, down] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      UserKey(scanCode, down);
+    });
+  }
+  void Join() { typist_.join(); }
+
+ private:
+  TestWindow window_{L"Brondel Contract Keyboard", SW_SHOWMINNOACTIVE};
+  Win32KeyboardSource source_;
+  Win32KeyInjector injector_;
+  std::thread typist_;
+};
+
+// Windows of this thread, as the finder sees any other program's.
+class Win32WindowsWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+
+  WindowFinder& finder() { return finder_; }
+  NativeWindow MakeWindow(const std::string& title) {
+    windows_.push_back(std::make_unique<TestWindow>(
+        std::wstring(title.begin(), title.end())));
+    return reinterpret_cast<NativeWindow>(windows_.back()->Get());
+  }
+  void Minimize(NativeWindow window) {
+    const HWND hwnd = reinterpret_cast<HWND>(window);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EXPECT_TRUE(TestWindow::PumpUntil([&] { return IsIconic(hwnd) != FALSE; }, 5000));
+  }
+  bool ShownWithFocus(NativeWindow window) {
+    const HWND hwnd = reinterpret_cast<HWND>(window);
+    return TestWindow::PumpUntil(
+        [&] {
+          return IsWindowVisible(hwnd) && !IsIconic(hwnd) &&
+                 GetForegroundWindow() == hwnd;
+        },
+        5000);
+  }
+
+ private:
+  Win32KeyInjector injector_;
+  Win32WindowFinder finder_{injector_};
+  std::vector<std::unique_ptr<TestWindow>> windows_;
+};
+
+INSTANTIATE_CONTRACT(Windows, InstanceLockContract, FakeInstanceLockWorld,
+                     Win32InstanceLockWorld);
+INSTANTIATE_CONTRACT(Windows, KeyboardContract, FakeKeyboardWorld,
+                     Win32KeyboardWorld);
+INSTANTIATE_CONTRACT(Windows, WindowFinderContract, FakeWindowsWorld,
+                     Win32WindowsWorld);
 
 }  // namespace
 }  // namespace brondel

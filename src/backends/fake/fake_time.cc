@@ -149,6 +149,15 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   atMicros.push_back(clock_.micros);
   clock_.micros += costMicros;
   down_[virtualKey] = (flags & kKeyEventKeyUp) == 0;
+  if (echoTo != nullptr && scanCode != 0) {
+    const int scan = scanCode | ((flags & kKeyEventExtendedKey) != 0 ? 128 : 0);
+    const double nowMs = static_cast<double>(clock_.micros) / 1000;
+    if ((flags & kKeyEventKeyUp) != 0) {
+      echoTo->Up(scan, nowMs);
+    } else {
+      echoTo->Down(scan, nowMs);
+    }
+  }
 }
 
 void FakeInjector::WaitDelivered() {

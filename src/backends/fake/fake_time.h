@@ -149,6 +149,9 @@ class FakeInjector : public KeyInjector {
   // Virtual time each injection costs, and when each one happened.
   std::uint64_t costMicros = 0;
   std::vector<std::uint64_t> atMicros;
+  // When set, each key sent with a scan code also moves that key on this
+  // keyboard at once, as the real systems show injected keys to readers.
+  FakeKeyboard* echoTo = nullptr;
 
  private:
   FakeSystem& system_;

@@ -1,0 +1,126 @@
+#pragma once
+
+// What every KeyboardSource and KeyInjector must do together: the source
+// sees the whole keyboard in the background, the user's keys and the keys
+// the injector sends alike, with the scan codes they were sent with; it
+// sleeps until a key may have moved; and a source that is not open refuses
+// to read.
+//
+//   struct SomeKeyboardWorld {
+//     static constexpr const char* kName;
+//     KeyboardSource& source();
+//     KeyInjector& injector();
+//     // A window of this program to open the source for.
+//     NativeWindow window();
+//     // The user's own key through the system (not through injector()), at
+//     // once or about 30 ms from now, while the caller waits.
+//     void UserKey(int scanCode, bool down);
+//     void UserKeySoon(int scanCode, bool down);
+//     // Ends what UserKeySoon began.
+//     void Join();
+//   };
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/key_injector.h"
+#include "platform/keyboard_source.h"
+#include "platform/system_error.h"
+
+namespace brondel {
+
+template <typename World>
+class KeyboardContract : public ::testing::Test {
+ protected:
+  // Waits and reads until the source shows `scanCode` down (or up); at
+  // most 50 waits of 100 ms.
+  bool Sees(int scanCode, bool down) {
+    KeyboardSource& source = world_.source();
+    ScanCodeState state{};
+    for (int wait = 0; wait < 50; ++wait) {
+      source.Read(state);
+      if ((state[static_cast<std::size_t>(scanCode)] != 0) == down) return true;
+      source.WaitForChange(100);
+    }
+    return false;
+  }
+
+  World world_;
+};
+
+TYPED_TEST_SUITE_P(KeyboardContract);
+
+TYPED_TEST_P(KeyboardContract, ASourceThatIsNotOpenRefusesToRead) {
+  KeyboardSource& source = this->world_.source();
+  ScanCodeState state{};
+  EXPECT_THROW(source.Read(state), SystemError);
+  source.Open(this->world_.window());
+  EXPECT_NO_THROW(source.Read(state));
+  source.Release();
+  EXPECT_THROW(source.Read(state), SystemError);
+}
+
+// The keys a recording reads and a playback sends, plain and E0-prefixed,
+// and the shifts and locks beside them.
+TYPED_TEST_P(KeyboardContract, InjectedKeysAreSeenWithTheScanCodeTheyWereSentWith) {
+  KeyboardSource& source = this->world_.source();
+  KeyInjector& injector = this->world_.injector();
+  source.Open(this->world_.window());
+  const int keys[] = {30, 31, 32, 17, 2, 11, 28, 42, 54, 56, 57, 70,  // plain
+                      200, 203, 205, 208, 199, 207, 201, 209, 210, 211, 157};
+  for (const int scan : keys) {
+    SCOPED_TRACE(scan);
+    const std::uint32_t extended = scan >= 128 ? kKeyEventExtendedKey : 0;
+    const auto make = static_cast<std::uint8_t>(scan & 0x7F);
+    injector.SendKey(0, make, extended);
+    injector.WaitDelivered();
+    EXPECT_TRUE(this->Sees(scan, true));
+    injector.SendKey(0, make, extended | kKeyEventKeyUp);
+    injector.WaitDelivered();
+    EXPECT_TRUE(this->Sees(scan, false));
+  }
+  source.Release();
+}
+
+TYPED_TEST_P(KeyboardContract, TheUsersKeysAreSeenAndAKeyHeldBeforeOpeningFromTheFirstRead) {
+  auto& world = this->world_;
+  world.UserKey(54, true);  // right Shift, held before the source opens
+  world.source().Open(world.window());
+  EXPECT_TRUE(this->Sees(54, true));
+  world.UserKey(54, false);
+  EXPECT_TRUE(this->Sees(54, false));
+  world.source().Release();
+}
+
+TYPED_TEST_P(KeyboardContract, AWaitEndsOnAKeyOrItsTimeout) {
+  auto& world = this->world_;
+  KeyboardSource& source = world.source();
+  source.Open(world.window());
+  ScanCodeState state{};
+  source.Read(state);
+  // Anything the opening stirred up first.
+  while (source.WaitForChange(0) != WaitEnd::TimedOut) source.Read(state);
+
+  EXPECT_EQ(source.WaitForChange(60), WaitEnd::TimedOut) << "nothing moved";
+
+  // A key while it sleeps wakes it, and the next read shows the key.
+  world.UserKeySoon(54, true);
+  WaitEnd woke = source.WaitForChange(10000);
+  world.Join();
+  EXPECT_EQ(woke, WaitEnd::KeysMayHaveChanged);
+  EXPECT_TRUE(this->Sees(54, true));
+
+  // A key that moved before the wait, not read yet: it does not sleep.
+  world.UserKey(54, false);
+  EXPECT_EQ(source.WaitForChange(10000), WaitEnd::KeysMayHaveChanged);
+  EXPECT_TRUE(this->Sees(54, false));
+  source.Release();
+}
+
+REGISTER_TYPED_TEST_SUITE_P(KeyboardContract, ASourceThatIsNotOpenRefusesToRead,
+                            InjectedKeysAreSeenWithTheScanCodeTheyWereSentWith,
+                            TheUsersKeysAreSeenAndAKeyHeldBeforeOpeningFromTheFirstRead,
+                            AWaitEndsOnAKeyOrItsTimeout);
+
+}  // namespace brondel
