@@ -56,6 +56,7 @@ struct FakeFilesWorld {
 // real systems' do.
 struct FakeKeyboardWorld {
   static constexpr const char* kName = "Fake";
+  static constexpr bool kSeesKeysHeldAtOpen = true;
   FakeKeyboardWorld() { fake.injector.echoTo = &fake.keyboard; }
   KeyboardSource& source() { return fake.keyboard; }
   KeyInjector& injector() { return fake.injector; }

@@ -12,6 +12,9 @@
 //     KeyInjector& injector();
 //     // A window of this program to open the source for.
 //     NativeWindow window();
+//     // Whether a key held down as the source opens reads as down from the
+//     // first read (not so for DirectInput under Wine: see keyboard_source.h).
+//     static constexpr bool kSeesKeysHeldAtOpen;
 //     // The user's own key through the system (not through injector()), at
 //     // once or about 30 ms from now, while the caller waits.
 //     void UserKey(int scanCode, bool down);
@@ -85,9 +88,20 @@ TYPED_TEST_P(KeyboardContract, InjectedKeysAreSeenWithTheScanCodeTheyWereSentWit
 
 TYPED_TEST_P(KeyboardContract, TheUsersKeysAreSeenAndAKeyHeldBeforeOpeningFromTheFirstRead) {
   auto& world = this->world_;
+  world.source().Open(world.window());
+  world.UserKey(42, true);  // left Shift
+  EXPECT_TRUE(this->Sees(42, true));
+  world.UserKey(42, false);
+  EXPECT_TRUE(this->Sees(42, false));
+  world.source().Release();
+
   world.UserKey(54, true);  // right Shift, held before the source opens
   world.source().Open(world.window());
-  EXPECT_TRUE(this->Sees(54, true));
+  if (TypeParam::kSeesKeysHeldAtOpen) {
+    ScanCodeState state{};
+    world.source().Read(state);
+    EXPECT_NE(state[54], 0);
+  }
   world.UserKey(54, false);
   EXPECT_TRUE(this->Sees(54, false));
   world.source().Release();

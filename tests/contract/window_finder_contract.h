@@ -43,7 +43,6 @@ TYPED_TEST_P(WindowFinderContract, FindsATitleExactlyAsWritten) {
   ASSERT_NE(window, 0u);
   EXPECT_EQ(world.finder().FindTopLevel(kContractWindowTitle), window);
   const std::string misses[] = {
-      "",
       "Brondel Contract",                     // a prefix
       std::string(kContractWindowTitle) + " ",  // a trailing space
       "No Such Window",

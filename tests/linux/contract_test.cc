@@ -209,6 +209,7 @@ class PosixInstanceLockWorld {
 class X11KeyboardWorld {
  public:
   static constexpr const char* kName = "X11";
+  static constexpr bool kSeesKeysHeldAtOpen = true;
 
   KeyboardSource& source() { return source_; }
   KeyInjector& injector() { return injector_; }

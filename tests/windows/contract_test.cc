@@ -153,6 +153,9 @@ class TestWindow {
 class Win32KeyboardWorld {
  public:
   static constexpr const char* kName = "Win32";
+  // NOTE: Wine's DirectInput builds the state from the key events it sees
+  // after the device is acquired.
+  static constexpr bool kSeesKeysHeldAtOpen = false;
 
   ~Win32KeyboardWorld() {
     if (typist_.joinable()) typist_.join();

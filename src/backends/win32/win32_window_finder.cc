@@ -47,9 +47,11 @@ void Win32WindowFinder::ActivateByTitle(std::string_view title) {
 void Win32WindowFinder::RestoreByTitle(std::string_view title) {
   // A failed activation leaves the keys to whatever window is active, which
   // is normally this program's own: its window menu has no harm in it.
-  SkipOnError([&] { ActivateByTitle(title); });
   const std::string titleZ(title);
   HWND window = FindWindowA(nullptr, titleZ.c_str());
+  // No window to restore: the keys would land in whatever window is active.
+  if (window == nullptr) throw SystemError(Win32ErrorText(ERROR_INVALID_WINDOW_HANDLE));
+  SkipOnError([&] { ActivateByTitle(title); });
   // A window that is neither minimized nor maximized has nothing to restore:
   // its window menu's Restore item is greyed, so R would leave the menu open
   // over the game and the player's next keys would go to it. Being in front
