@@ -64,6 +64,11 @@ struct FakeKeyboardWorld {
   void UserKey(int scanCode, bool down) { KeyAfter(scanCode, down, 0); }
   void UserKeySoon(int scanCode, bool down) { KeyAfter(scanCode, down, 30); }
   void Join() {}
+  void UncoverWindow() {
+    fake.keyboard.Uncover(static_cast<double>(fake.clock.micros) / 1000);
+  }
+  void DrawWindow() {}
+
   void KeyAfter(int scanCode, bool down, double ms) {
     const double at = static_cast<double>(fake.clock.micros) / 1000 + ms;
     if (down) {

@@ -21,6 +21,10 @@
 //     void UserKeySoon(int scanCode, bool down);
 //     // Ends what UserKeySoon began.
 //     void Join();
+//     // Part of window() is uncovered and must be drawn again; the window
+//     // draws what it must (as the program does when told).
+//     void UncoverWindow();
+//     void DrawWindow();
 //   };
 
 #include <gtest/gtest.h>
@@ -132,7 +136,25 @@ TYPED_TEST_P(KeyboardContract, AWaitEndsOnAKeyOrItsTimeout) {
   source.Release();
 }
 
-REGISTER_TYPED_TEST_SUITE_P(KeyboardContract, ASourceThatIsNotOpenRefusesToRead,
+// A wait inside a recording or a playback holds the window's only thread:
+// the source tells it when part of its window must be drawn again, and
+// only while it is open.
+TYPED_TEST_P(KeyboardContract, AWaitEndsWhenTheWindowMustBeDrawn) {
+  auto& world = this->world_;
+  KeyboardSource& source = world.source();
+  source.Open(world.window());
+  ScanCodeState state{};
+  source.Read(state);
+  while (source.WaitForChange(0) != WaitEnd::TimedOut) source.Read(state);
+
+  world.UncoverWindow();
+  EXPECT_EQ(source.WaitForChange(10000), WaitEnd::WindowNeedsPaint);
+  world.DrawWindow();
+  EXPECT_EQ(source.WaitForChange(30), WaitEnd::TimedOut) << "drawn, told no more";
+  source.Release();
+}
+
+REGISTER_TYPED_TEST_SUITE_P(KeyboardContract, AWaitEndsWhenTheWindowMustBeDrawn, ASourceThatIsNotOpenRefusesToRead,
                             InjectedKeysAreSeenWithTheScanCodeTheyWereSentWith,
                             TheUsersKeysAreSeenAndAKeyHeldBeforeOpeningFromTheFirstRead,
                             AWaitEndsOnAKeyOrItsTimeout);

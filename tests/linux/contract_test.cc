@@ -211,9 +211,28 @@ class X11KeyboardWorld {
   static constexpr const char* kName = "X11";
   static constexpr bool kSeesKeysHeldAtOpen = true;
 
+  X11KeyboardWorld() {
+    Display* display = client_.Get();
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64,
+                                  64, 0, 0, 0);
+    XMapWindow(display, window_);
+    XSync(display, False);
+  }
+  ~X11KeyboardWorld() {
+    if (typist_.joinable()) typist_.join();
+  }
+  X11KeyboardWorld(const X11KeyboardWorld&) = delete;
+  X11KeyboardWorld& operator=(const X11KeyboardWorld&) = delete;
+
   KeyboardSource& source() { return source_; }
   KeyInjector& injector() { return injector_; }
-  NativeWindow window() { return 0; }
+  NativeWindow window() { return static_cast<NativeWindow>(window_); }
+  void UncoverWindow() {
+    XClearArea(client_.Get(), window_, 0, 0, 0, 0, True);
+    XSync(client_.Get(), False);
+  }
+  void DrawWindow() {}
+
   void UserKey(int scanCode, bool down) {
     Display* display = client_.Get();
     XTestFakeKeyEvent(display, session_.KeyCodes().KeyCodeOf(
@@ -235,6 +254,7 @@ class X11KeyboardWorld {
   testing::XClient client_{server_.Name()};
   X11KeyboardSource source_{session_};
   X11KeyInjector injector_{session_};
+  Window window_ = 0;
   std::thread typist_;
 };
 

@@ -163,6 +163,8 @@ class Win32KeyboardWorld {
   KeyboardSource& source() { return source_; }
   KeyInjector& injector() { return injector_; }
   NativeWindow window() { return reinterpret_cast<NativeWindow>(window_.Get()); }
+  void UncoverWindow() { InvalidateRect(window_.Get(), nullptr, TRUE); }
+  void DrawWindow() { UpdateWindow(window_.Get()); }
   static void UserKey(int scanCode, bool down) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
@@ -182,7 +184,7 @@ class Win32KeyboardWorld {
   void Join() { typist_.join(); }
 
  private:
-  TestWindow window_{L"Brondel Contract Keyboard", SW_SHOWMINNOACTIVE};
+  TestWindow window_{L"Brondel Contract Keyboard", SW_SHOWNOACTIVATE};
   Win32KeyboardSource source_;
   Win32KeyInjector injector_;
   std::thread typist_;
