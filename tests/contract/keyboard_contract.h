@@ -154,7 +154,24 @@ TYPED_TEST_P(KeyboardContract, AWaitEndsWhenTheWindowMustBeDrawn) {
   source.Release();
 }
 
-REGISTER_TYPED_TEST_SUITE_P(KeyboardContract, AWaitEndsWhenTheWindowMustBeDrawn, ASourceThatIsNotOpenRefusesToRead,
+// The window stops its tick only while every key is up.
+TYPED_TEST_P(KeyboardContract, TheWindowMayRestOnlyWhileEveryKeyIsUp) {
+  auto& world = this->world_;
+  KeyboardSource& source = world.source();
+  source.Open(world.window());
+  ASSERT_TRUE(this->Sees(54, false));
+  EXPECT_FALSE(source.KeyDownOrPending());
+  world.UserKey(54, true);
+  ASSERT_TRUE(this->Sees(54, true));
+  EXPECT_TRUE(source.KeyDownOrPending()) << "a key is down";
+  world.UserKey(54, false);
+  ASSERT_TRUE(this->Sees(54, false));
+  EXPECT_FALSE(source.KeyDownOrPending());
+  source.Release();
+}
+
+REGISTER_TYPED_TEST_SUITE_P(KeyboardContract, AWaitEndsWhenTheWindowMustBeDrawn,
+                            TheWindowMayRestOnlyWhileEveryKeyIsUp, ASourceThatIsNotOpenRefusesToRead,
                             InjectedKeysAreSeenWithTheScanCodeTheyWereSentWith,
                             TheUsersKeysAreSeenAndAKeyHeldBeforeOpeningFromTheFirstRead,
                             AWaitEndsOnAKeyOrItsTimeout);

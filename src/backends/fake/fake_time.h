@@ -82,9 +82,9 @@ class FakeKeyboard : public KeyboardSource {
   void Up(int scanCode, double atMs);
   // Down at `fromMs`, up at `toMs`.
   void Hold(int scanCode, double fromMs, double toMs);
-  // As the real backends answer a resting window: a key is down as of the
-  // last read, or a change is due that no read has taken yet.
-  bool KeyDownOrPending();
+  // A key is down as of the last read, or a change is due that no read has
+  // taken yet.
+  bool KeyDownOrPending() override;
 
   std::string openError;  // non-empty: Open fails with this text
   std::uint64_t readCostMicros = 1000;

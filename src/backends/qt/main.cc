@@ -106,12 +106,14 @@ int main(int argc, char** argv) {
                            .toStdString();
   window.Logic().SetStartOptions(std::move(start));
   if (!window.Load()) return 0;  // another copy runs
+  // The rest sleeps on the real device, the polling one's included.
+  KeyboardSource& resting = keyboard;
   window.RestWhileIdle(
-      keyboard.EventFd(), [&keyboard] { return keyboard.KeyDownOrPending(); },
-      [&keyboard] {
+      resting.WakeFd(), [&resting] { return resting.KeyDownOrPending(); },
+      [&resting] {
         // The window paints itself while resting: look past exposures.
         WaitEnd end = WaitEnd::WindowNeedsPaint;
-        while (end == WaitEnd::WindowNeedsPaint) end = keyboard.WaitForChange(0);
+        while (end == WaitEnd::WindowNeedsPaint) end = resting.WaitForChange(0);
         return end == WaitEnd::KeysMayHaveChanged;
       });
   window.show();

@@ -185,17 +185,8 @@ int Run(HINSTANCE instance) {
   }
   if (!load) return 0;  // another copy runs: end at once, no window
   form.Show();
-  form.RestWhileIdle(keyboard.KeyEvent(), [&keyboard] {
-    ScanCodeState keys{};
-    try {
-      keyboard.Read(keys);
-    } catch (const SystemError&) {
-      return true;  // an unreadable device: keep polling as before
-    }
-    for (const std::uint8_t key : keys)
-      if (key != 0) return true;
-    return false;
-  });
+  form.RestWhileIdle(keyboard.KeyEvent(),
+                     [&keyboard] { return keyboard.KeyDownOrPending(); });
   return RunMessageLoop(form, keyboard);
 }
 

@@ -195,4 +195,16 @@ void Win32KeyboardSource::Release() {
   Check(device_->Unacquire());
 }
 
+bool Win32KeyboardSource::KeyDownOrPending() {
+  ScanCodeState keys{};
+  try {
+    Read(keys);
+  } catch (const SystemError&) {
+    return true;
+  }
+  for (const std::uint8_t key : keys)
+    if (key != 0) return true;
+  return false;
+}
+
 }  // namespace brondel

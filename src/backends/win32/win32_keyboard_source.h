@@ -24,6 +24,9 @@ class Win32KeyboardSource : public KeyboardSource {
   // thread that needs painting ends the wait too.
   WaitEnd WaitForChange(std::uint32_t timeoutMs) override;
   void Release() override;
+  // Reads the device: a key is down, or the read fails (a device that
+  // cannot be read is polled as before).
+  bool KeyDownOrPending() override;
 
   // The message loop's rest while every key is up: the same wait, but any
   // message for the thread but a timer's ends it too, so that the window
