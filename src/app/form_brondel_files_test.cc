@@ -36,7 +36,8 @@ struct Session {
   }
   // Shift+F5, A held 120 ms with Right tapped inside, F5: one recording
   // through the dispatcher, as the timer runs it.
-  void RecordIntoF5() {
+  void RecordIntoF5() { Record(rig); }
+  static void Record(FakeRig& rig) {
     const double t = static_cast<double>(rig.fake.clock.ElapsedMs());
     FakeKeyboard& keyboard = rig.fake.keyboard;
     keyboard.Hold(scan::Shift, t + 1, t + 30);
@@ -70,7 +71,8 @@ TEST(UserFilesTest, ARecordingIsWrittenAtomicallyAndPlaysTheSameAfterARestart) {
   ASSERT_FALSE(recorded.empty());
   const std::string tmp = std::string(kMacros) + ".tmp";
   const std::vector<std::string> writes{
-      "file-mkdir " + std::string(kFolder), "file-create " + tmp, "file-write " + tmp,
+      "file-mkdir " + std::string(kFolder), "file-resolve " + std::string(kMacros),
+      "file-create " + tmp, "file-write " + tmp,
       "file-flush", "file-close", "file-rename " + tmp + " " + kMacros};
   std::vector<std::string> fileCalls;
   for (const std::string& call : first.rig.fake.system.journal)
@@ -133,7 +135,7 @@ TEST(UserFilesTest, BadLinesAreReportedAndTheOthersLoad) {
   EXPECT_TRUE(IsMacro(run.rig.Slot(113), "+S"));
   const std::string message = std::string(kMacros) +
                               ", line 2: bad delay \"|1x|\" (want |N|, N from 0 to "
-                              "4294967295 ticks); the line is skipped.";
+                              "2147483647 ticks); the line is skipped.";
   EXPECT_EQ(run.rig.fake.userFiles.errors,
             std::vector<std::string>{"brondel: " + message});
   ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
@@ -141,43 +143,107 @@ TEST(UserFilesTest, BadLinesAreReportedAndTheOthersLoad) {
   EXPECT_TRUE(run.FilesNow().contains(kMacros)) << "a file that reads stays in place";
 }
 
-TEST(UserFilesTest, AFileThatCannotBeReadIsKeptAside) {
-  struct Case {
+TEST(UserFilesTest, AFileThatIsNoMacrosFileIsKeptAsideUnderAFreeName) {
+  const std::string bad = std::string(kMacros) + ".bad";
+  struct Content {
     const char* what;
-    std::string content;
-    bool unreadable;
-    const char* reason;
+    std::string text;
   };
-  const Case cases[] = {
-      {"not a macros file", "hello\nF5: +A\n", false,
-       "its first line is not \"brondel-macros 1\""},
-      {"a read error", "brondel-macros 1\nF5: +A\n", true, "Permission denied"},
+  const Content contents[] = {
+      {"a wrong first line", "hello\nF5: +A\n"},
+      {"an empty file", ""},
+      {"UTF-16", std::string("\xFF\xFE" "b\0r\0o\0n\0", 10)},
   };
-  for (const Case& c : cases) {
-    Files files{{kMacros, c.content}};
-    FakeRig rig;
-    rig.fake.userFiles.files = files;
-    if (c.unreadable) rig.fake.userFiles.unreadable.push_back(kMacros);
-    rig.form.Form_Load();
-    for (const std::string& slot : rig.form.State().Macros) EXPECT_TRUE(slot.empty());
-    EXPECT_FALSE(rig.fake.userFiles.files.contains(kMacros)) << c.what;
-    EXPECT_EQ(rig.fake.userFiles.files[std::string(kMacros) + ".bad"], c.content);
-    ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u) << c.what;
-    EXPECT_EQ(rig.fake.dialogs.shown[0].text,
-              std::string(kMacros) + " cannot be read (" + c.reason + "); it was kept as " +
-                  kMacros + ".bad and the macros start empty.");
-    EXPECT_EQ(rig.fake.userFiles.errors.size(), 1u);
+  // What was kept aside before: nothing, one file, two files.
+  const std::vector<Files> before = {
+      {},
+      {{bad, "the full set\n"}},
+      {{bad, "the full set\n"}, {bad + ".2", "an older one\n"}},
+  };
+  for (const Content& c : contents) {
+    for (const Files& kept : before) {
+      Files files = kept;
+      files[kMacros] = c.text;
+      Session run(files);
+      const std::string label = std::string(c.what) + ", " + std::to_string(kept.size()) +
+                                " kept before";
+      const std::string aside = kept.empty() ? bad : bad + "." + std::to_string(kept.size() + 1);
+      for (const std::string& slot : run.rig.form.State().Macros)
+        EXPECT_TRUE(slot.empty()) << label;
+      EXPECT_FALSE(run.FilesNow().contains(kMacros)) << label;
+      EXPECT_EQ(run.FilesNow().at(aside), c.text) << label;
+      for (const auto& [name, text] : kept)
+        EXPECT_EQ(run.FilesNow().at(name), text) << label << ": never written over";
+      ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u) << label;
+      EXPECT_EQ(run.rig.fake.dialogs.shown[0].text,
+                std::string(kMacros) +
+                    " cannot be read (its first line is not \"brondel-macros 1\"); it was "
+                    "kept as " + aside + " and the macros start empty.")
+          << label;
+      // The next recording starts a new file; the kept ones stay.
+      run.RecordIntoF5();
+      EXPECT_NE(run.FilesNow().at(kMacros).find("\nF5: +A"), std::string::npos) << label;
+      EXPECT_EQ(run.FilesNow().at(aside), c.text) << label;
+    }
   }
 
   // Nor can it be moved: nothing is written over it in this run.
   FakeRig rig;
   rig.fake.userFiles.files = {{kMacros, "junk"}};
-  rig.fake.system.alwaysFail.push_back("file-rename " + std::string(kMacros) + " " +
+  rig.fake.system.alwaysFail.push_back("file-keep-aside " + std::string(kMacros) + " " +
                                        kMacros + ".bad");
   rig.form.Form_Load();
   EXPECT_FALSE(rig.form.KeepsMacros());
   ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
   EXPECT_NE(rig.fake.dialogs.shown[0].text.find("nor kept aside"), std::string::npos);
+}
+
+TEST(UserFilesTest, AFileThatCannotBeReadForAnotherReasonIsLeftAloneAndNotWritten) {
+  const std::string bad = std::string(kMacros) + ".bad";
+  struct Case {
+    const char* what;
+    void (*set)(FakeUserFiles&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"permission denied", [](FakeUserFiles& f) { f.unreadable.push_back(kMacros); },
+       "Permission denied"},
+      {"a folder by that name",
+       [](FakeUserFiles& f) {
+         f.files.erase(kMacros);
+         f.others[kMacros] = PathKind::Folder;
+       },
+       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: Is a directory"},
+      {"a device by that name",
+       [](FakeUserFiles& f) {
+         f.files.erase(kMacros);
+         f.others[kMacros] = PathKind::Other;
+       },
+       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: not a regular file"},
+      {"far larger than any macros file",
+       [](FakeUserFiles& f) { f.files[kMacros] = std::string(kMacrosFileMaxBytes + 1, 'x'); },
+       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: larger than 2097152 bytes"},
+  };
+  for (const Case& c : cases) {
+    FakeRig rig;
+    rig.fake.userFiles.files = {{kMacros, "brondel-macros 1\nF5: +A\n"},
+                                {bad, "kept before\n"}};
+    c.set(rig.fake.userFiles);
+    const Files before = rig.fake.userFiles.files;
+    rig.form.Form_Load();
+    EXPECT_FALSE(rig.form.KeepsMacros()) << c.what;
+    ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u) << c.what;
+    EXPECT_EQ(rig.fake.dialogs.shown[0].text,
+              std::string(kMacros) + " cannot be read (" + c.reason +
+                  "); it is left as it is, the macros start empty, and no macro is "
+                  "saved in this run.")
+        << c.what;
+    // A recording stays in memory: the file was never read, so it is
+    // never written over.
+    Session::Record(rig);
+    EXPECT_FALSE(rig.form.State().Macros[4].empty()) << c.what;
+    EXPECT_EQ(rig.fake.userFiles.files, before) << c.what;
+  }
 }
 
 TEST(UserFilesTest, NoSaveReadsAndWritesNothing) {
@@ -202,7 +268,7 @@ TEST(UserFilesTest, TheCommandLineWinsAndIsNotSaved) {
   run.rig.fake.view.slider = 450;
   run.rig.form.Form_Unload();
   EXPECT_EQ(run.FilesNow().at(kSettings),
-            FormatSettings(Settings{17, true, 450}));
+            "[Brondel]\nMinKeyTime=17\nKeepMacros=1\nAdjustTiming=450\n");
 
   // Without it, the file's value; a bad value is reported and the default used.
   Session plain(Files{{kSettings, "MinKeyTime=17\nAdjustTiming=9000\n"}});
@@ -248,7 +314,8 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
 
   run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 34);
   EXPECT_EQ(run.rig.form.State().MinKeyTime, 34);
-  EXPECT_EQ(run.FilesNow().at(kSettings), FormatSettings(Settings{34, true, 300}));
+  EXPECT_EQ(run.FilesNow().at(kSettings), "MinKeyTime=34\nKeepMacros=1\nAdjustTiming=300\n")
+      << "the file's order kept, the names it lacked added";
   EXPECT_TRUE(run.rig.form.ContextMenu()[0].entries[3].checked);
 
   Session noSave(Files{}, StartOptions{std::nullopt, std::nullopt, true});
@@ -284,7 +351,7 @@ TEST(ContextMenuTest, ClearAsksFirst) {
   run.rig.fake.dialogs.answer = true;
   run.rig.form.ContextMenu_Click(kMenuClearMacros);
   EXPECT_TRUE(run.rig.Slot(112).empty());
-  EXPECT_EQ(run.FilesNow().at(kMacros), FormatMacrosFile({}));
+  EXPECT_EQ(run.FilesNow().at(kMacros), "brondel-macros 1\n");
 }
 
 TEST(ContextMenuTest, ReloadAndOpen) {
