@@ -157,8 +157,14 @@ void FormBrondel::SaveSettings() {
 
 std::string FormBrondel::KeepAside(const std::string& target) {
   for (int number = 1; number <= 1000; ++number) {
-    const std::string aside =
-        target + ".bad" + (number == 1 ? std::string() : "." + std::to_string(number));
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+    // "." + std::to_string(number).
+    std::string aside = target;
+    aside += ".bad";
+    if (number > 1) {
+      aside += '.';
+      aside += std::to_string(number);
+    }
     // An older file kept aside is the user's too: never written over.
     if (platform_.userFiles.Kind(aside) != PathKind::Missing) continue;
     platform_.userFiles.RenameNoReplace(target, aside);

@@ -127,7 +127,11 @@ void AtomicWrite(UserFiles& files, std::string_view path, std::string_view text)
 
 std::optional<std::string> RefuseMacrosFile(UserFiles& files, std::string_view path,
                                             std::string_view separators) {
-  const std::string shown = "\"" + Printable(path) + "\"";
+  // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+  // "\"" + std::string.
+  std::string shown(1, '"');
+  shown += Printable(path);
+  shown += '"';
   switch (files.Kind(path)) {
     case PathKind::Regular:
       return std::nullopt;

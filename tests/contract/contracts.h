@@ -10,6 +10,7 @@
 #include "contract/fake_worlds.h"
 #include "contract/file_finder_contract.h"
 #include "contract/registry_contract.h"
+#include "contract/user_files_contract.h"
 
 namespace brondel {
 

@@ -2,10 +2,13 @@
 // Wine prefix's registry file and the local disk.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <system_error>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "contract/contracts.h"
 #include "backends/x11/posix_file_finder.h"
+#include "backends/x11/posix_user_files.h"
 #include "backends/x11/wine_registry.h"
 
 namespace brondel {
@@ -128,6 +132,49 @@ class WineRegistryWorld {
 };
 
 INSTANTIATE_CONTRACTS(Linux, WineRegistryWorld, PosixFileFinder);
+
+// The local disk through the POSIX files, in a temporary folder.
+class PosixUserFilesWorld {
+ public:
+  static constexpr const char* kName = "Posix";
+  PosixUserFilesWorld() {
+    char name[] = "/tmp/brondel-user-files-XXXXXX";
+    root_ = mkdtemp(name);
+  }
+  ~PosixUserFilesWorld() { std::filesystem::remove_all(root_); }
+  PosixUserFilesWorld(const PosixUserFilesWorld&) = delete;
+  PosixUserFilesWorld& operator=(const PosixUserFilesWorld&) = delete;
+
+  UserFiles& files() { return files_; }
+  std::string Path(std::string_view name) { return root_ + "/" + std::string(name); }
+  void PutFile(std::string_view name, std::string_view content) {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  void PutFolder(std::string_view name) { std::filesystem::create_directory(Path(name)); }
+  std::string OtherPath() {
+    // NOTE: a pipe with no writer: a plain open() would wait for ever.
+    const std::string fifo = Path("fifo");
+    return mkfifo(fifo.c_str(), 0600) == 0 ? fifo : "";
+  }
+  bool PutLink(std::string_view name, std::string_view target) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, Path(name), error);
+    return !error;
+  }
+  std::optional<std::string> Content(std::string_view name) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(Path(name))))
+      return std::nullopt;
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string root_;
+  PosixUserFiles files_;
+};
+
+using LinuxUserFilesWorlds = ::testing::Types<FakeUserFilesWorld, PosixUserFilesWorld>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Linux, UserFilesContract, LinuxUserFilesWorlds, WorldNames);
 
 }  // namespace
 }  // namespace brondel

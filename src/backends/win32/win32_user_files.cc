@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/system_error.h"
@@ -160,26 +162,18 @@ PathKind Win32UserFiles::Kind(std::string_view path) {
 }
 
 std::string Win32UserFiles::Resolve(std::string_view path) {
-  const std::wstring name = WideFromUtf8(path);
-  const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-    return std::string(path);
-  HANDLE file = OpenToLookAt(name);
-  if (file == INVALID_HANDLE_VALUE) return std::string(path);  // a link to nothing
-  wchar_t final[MAX_PATH * 4];
-  const DWORD length = GetFinalPathNameByHandleW(file, final, MAX_PATH * 4,
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  CloseHandle(file);
-  if (length == 0 || length >= MAX_PATH * 4) return std::string(path);
-  std::wstring target(final, length);
-  // NOTE: the answer comes with the \\?\ prefix, which other calls and
-  // the user need not see.
-  if (target.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    target = L"\\\\" + target.substr(8);
-  else if (target.rfind(L"\\\\?\\", 0) == 0)
-    target = target.substr(4);
-  return Utf8FromWide(target.c_str());
+  namespace fs = std::filesystem;
+  fs::path name(WideFromUtf8(path));
+  // As many links as the system itself follows; a link to nothing is
+  // followed too, to the file a write would make.
+  for (int hops = 0; hops < 63; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(name, error))) return Utf8FromWide(name.c_str());
+    const fs::path target = fs::read_symlink(name, error);
+    if (error) return Utf8FromWide(name.c_str());
+    name = target.is_absolute() ? target : name.parent_path() / target;
+  }
+  throw SystemError(std::string(path) + ": too many links");
 }
 
 std::optional<std::string> Win32UserFiles::Read(std::string_view path, std::size_t maxBytes) {
