@@ -1,7 +1,6 @@
 #include "app/user_config.h"
 
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <utility>
 
