@@ -131,7 +131,13 @@ std::optional<std::string> RefuseMacrosFile(UserFiles& files, std::string_view p
   std::string shown(1, '"');
   shown += Printable(path);
   shown += '"';
-  switch (files.Kind(path)) {
+  PathKind kind = PathKind::Missing;
+  try {
+    kind = files.Kind(path);
+  } catch (const std::exception& error) {
+    return "--macros " + shown + " cannot be used (" + Printable(error.what()) + ")";
+  }
+  switch (kind) {
     case PathKind::Regular:
       return std::nullopt;
     case PathKind::Folder:
@@ -145,7 +151,13 @@ std::optional<std::string> RefuseMacrosFile(UserFiles& files, std::string_view p
   if (cut == std::string_view::npos || cut == 0) return std::nullopt;
   // "C:\\file": the folder is the drive's root, "C:\\", not "C:".
   const std::string_view folder = path.substr(0, path[cut - 1] == ':' ? cut + 1 : cut);
-  if (files.Kind(folder) != PathKind::Folder)
+  PathKind folderKind = PathKind::Missing;
+  try {
+    folderKind = files.Kind(folder);
+  } catch (const std::exception&) {
+    return std::nullopt;  // it may still be usable; the read will tell
+  }
+  if (folderKind != PathKind::Folder)
     return "--macros " + shown + ": its folder does not exist";
   return std::nullopt;
 }

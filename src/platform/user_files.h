@@ -44,6 +44,7 @@ class UserFiles {
   // one program at a time writes in it; false when another holds it.
   // Throws SystemError when no lock can be made there.
   virtual bool LockFolder(std::string_view folder) = 0;
+  // Throws SystemError when the system cannot tell (no permission to look).
   virtual PathKind Kind(std::string_view path) = 0;
   // The name a write to `path` lands on: `path` with every link in its
   // last part followed (the target need not exist); `path` when it is no

@@ -153,7 +153,7 @@ PathKind Win32UserFiles::Kind(std::string_view path) {
     // Held by another program, or closed to us: its attributes still say
     // what it is.
     const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Other;
+    if (attributes == INVALID_FILE_ATTRIBUTES) ThrowFileError(std::string(path), error);
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::Regular;
   }
   const PathKind kind = KindOfHandle(file);

@@ -114,8 +114,10 @@ bool PosixUserFiles::LockFolder(std::string_view folder) {
 
 PathKind PosixUserFiles::Kind(std::string_view path) {
   struct stat info{};
-  if (stat(std::string(path).c_str(), &info) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+  if (stat(std::string(path).c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return PathKind::Missing;
+    ThrowErrno(std::string(path), errno);
+  }
   if (S_ISREG(info.st_mode)) return PathKind::Regular;
   if (S_ISDIR(info.st_mode)) return PathKind::Folder;
   return PathKind::Other;
