@@ -40,9 +40,42 @@ double TickMs(brondel::FormBrondel& form, bool save) {
       .count();
 }
 
+// Start-up with a macros file of `lines` lines that do not read: the file
+// read, every line parsed and kept, the messages made and shown (in the
+// simulated box). Each run is a new program's start.
+void StartUpWithBadLines(Report& report, int lines, int runs) {
+  std::string folder;
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    brondel::FakePlatform fake;
+    brondel::PosixUserFiles userFiles;
+    brondel::PosixFileFinder files;
+    const brondel::Platform platform{fake.keyboard, fake.injector, fake.clock, fake.keyStates,
+                                     fake.beeper,   fake.dialogs,  fake.windows,
+                                     fake.programs, files,         fake.registry,
+                                     fake.urls,     fake.instanceLock, userFiles};
+    folder = userFiles.ConfigFolder();
+    std::filesystem::create_directories(folder);
+    std::string text = "brondel-macros 1\n";
+    for (int i = 0; i < lines; ++i) text += "F1: +A |1x| -A\n";
+    brondel::AtomicWrite(userFiles, folder + "/macros.txt", text);
+    brondel::FormBrondel form(platform, fake.view);
+    const auto start = std::chrono::steady_clock::now();
+    form.Form_Load();
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::filesystem::remove(folder + "/macros.txt");
+  report.Row("start-up with a macros file of " + std::to_string(lines) +
+                 " lines that do not read, ms",
+             Summarize(times));
+}
+
 }  // namespace
 
 int RunSave(Report& report, int runs) {
+  StartUpWithBadLines(report, 100000, 5);
   brondel::FakePlatform fake;
   brondel::PosixUserFiles userFiles;
   brondel::PosixFileFinder files;

@@ -82,11 +82,19 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         inlineValue = arg.substr(equals + 1);
       }
     }
-    // The option's value: after "=", or else the next argument.
+    // The option's value: after "=", or else the next argument, unless
+    // that is an option itself ("--macros --no-save" forgot the file).
+    std::optional<std::string> valueError;
     auto value = [&]() -> std::optional<std::string_view> {
       if (inlineValue) return inlineValue;
-      if (i + 1 < args.size()) return std::string_view(args[++i]);
-      return std::nullopt;
+      if (i + 1 >= args.size()) return std::nullopt;
+      if (args[i + 1].starts_with("--")) {
+        valueError = std::string(name) + " needs a value, not the option " +
+                     Quoted(args[i + 1]) + " (write " + std::string(name) + "=" +
+                     args[i + 1] + " if that is the value)";
+        return std::nullopt;
+      }
+      return std::string_view(args[++i]);
     };
 
     if (name == "--help" || name == "--version") {
@@ -101,6 +109,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       const std::string range = "a whole number of milliseconds from 0 to " +
                                 std::to_string(kMaxMinKeyTime);
       const std::optional<std::string_view> text = value();
+      if (valueError) return Fail(*valueError);
       if (!text) return Fail("--min-key-time needs " + range);
       const std::optional<std::int32_t> ms = ParseMilliseconds(*text);
       if (!ms)
@@ -108,6 +117,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       result.options.minKeyTime = ms;
     } else if (name == "--macros") {
       const std::optional<std::string_view> file = value();
+      if (valueError) return Fail(*valueError);
       if (!file || file->empty()) return Fail("--macros needs a file name");
       result.options.macrosFile = std::string(*file);
     } else if (name == "--no-save") {

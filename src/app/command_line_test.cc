@@ -59,8 +59,16 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineNamingTheProblem) {
       {{"--min-key-time", " 40"}, "--min-key-time must be " + range + ", not \" 40\""},
       {{"--min-key-time", "99999999999999999999"},  // no overflow to a small value
        "--min-key-time must be " + range + ", not \"99999999999999999999\""},
-      {{"--min-key-time", "--no-save"},  // the next argument is the value
-       "--min-key-time must be " + range + ", not \"--no-save\""},
+      // An option where its value should be: the value was forgotten.
+      {{"--min-key-time", "--no-save"},
+       "--min-key-time needs a value, not the option \"--no-save\" (write "
+       "--min-key-time=--no-save if that is the value)"},
+      {{"--macros", "--no-save"},
+       "--macros needs a value, not the option \"--no-save\" (write "
+       "--macros=--no-save if that is the value)"},
+      {{"--macros", "--help"},
+       "--macros needs a value, not the option \"--help\" (write --macros=--help if "
+       "that is the value)"},
       {{"--macros"}, "--macros needs a file name"},
       {{"--macros="}, "--macros needs a file name"},
       {{"--no-save=yes"}, "--no-save takes no value"},

@@ -26,6 +26,13 @@ bool FormBrondel::Form_Load() {
   // starting.
   SkipOnError([&] { alone = platform_.instanceLock.TryAcquire(); });
   if (!alone) return false;
+  // Its files are another copy's while that copy runs (it may have been
+  // started with other runtime folders, where the lock above lives).
+  if (!TakeConfigFolder()) {
+    platform_.userFiles.LogError("brondel: another Brondel keeps its files in " +
+                                 Printable(folder_) + "; this one ends.");
+    return false;
+  }
   InitForm();
   return true;
 }
@@ -76,6 +83,13 @@ void FormBrondel::lblCredits_Click() {
 void FormBrondel::Timer1_Timer() {
   MacroContext context = Context();
   brondel::Timer1_Timer(context);
+  if (!state_.PlaybackError.empty()) {
+    const std::string line = "The playback of F" + std::to_string(state_.CurrentKey - 111) +
+                             " stopped: " + Printable(state_.PlaybackError) + ".";
+    state_.PlaybackError.clear();
+    platform_.userFiles.LogError("brondel: " + line);
+    SkipOnError([&] { view_.SetControlText("Label7", line); });
+  }
   if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
 }
 

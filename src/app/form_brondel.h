@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "app/user_config.h"
 #include "input/dinput.h"
 #include "macro/macro_context.h"
+#include "macro/macros_file.h"
 #include "macro/tool_state.h"
 #include "platform/form_view.h"
 #include "platform/platform.h"
@@ -66,12 +68,24 @@ class FormBrondel {
   MacroContext Context();
 
   // The per-user files (form_brondel_files.cc).
+  // Finds the configuration folder and locks it for this run; false when
+  // another copy of the program holds it (this one then ends).
+  bool TakeConfigFolder();
   void LoadUserFiles();
   void LoadSettings(std::vector<std::string>& messages);
   void SaveSettings();
-  // Reads the macros file into the slots; false when it could not be read
-  // at all (it is then kept aside).
-  bool LoadMacros(std::vector<std::string>& messages);
+  // What reading the macros file came to.
+  enum class MacrosRead {
+    Loaded,     // into the slots (some lines may have been skipped)
+    Missing,    // no file yet
+    KeptAside,  // not a macros file: moved aside under a new name
+    LeftAlone,  // not read (not a regular file, too large, a read error):
+                // left in place, and the macros are not saved in this run
+  };
+  MacrosRead LoadMacros(std::vector<std::string>& messages, bool reload);
+  // Moves the unreadable file `target` to the first free name of
+  // target.bad, target.bad.2, ...; the name, or the error.
+  std::string KeepAside(const std::string& target);
   void SaveMacros();
   void SaveMacrosAfterRecording();
   void OpenMacrosFile();
@@ -96,6 +110,15 @@ class FormBrondel {
   std::string macrosPath_;
   std::uint32_t recordingsSaved_ = 0;
   bool reportedInBox_ = false;
+  bool folderTaken_ = false;   // TakeConfigFolder has run
+  bool folderLocked_ = false;  // this run may write in folder_
+  bool folderBusy_ = false;    // another copy holds folder_
+  std::vector<std::string> folderMessages_;  // said with the files' messages
+  std::string settingsText_;  // settings.ini as read or last written
+  // The macros file's lines as read or last written, and the slots
+  // recorded or cleared since: what a save keeps and what it replaces.
+  std::vector<MacrosFileLine> macrosLayout_;
+  std::array<bool, kSlotCount> renewed_{};
 };
 
 }  // namespace brondel

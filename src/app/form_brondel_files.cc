@@ -9,6 +9,8 @@
 #include "app/form_brondel.h"
 #include "macro/macros_file.h"
 #include "platform/skip_on_error.h"
+#include "platform/system_error.h"
+#include "platform/virtual_keys.h"
 
 namespace brondel {
 
@@ -39,18 +41,53 @@ std::string LineMessage(const std::string& path, int line, const std::string& re
   return path + ", line " + std::to_string(line) + ": " + reason + "; the line is skipped.";
 }
 
+// How many lines of one file a message box and standard error name; the
+// rest are counted.
+constexpr std::size_t kLinesNamed = 5;
+
+std::string MoreLinesMessage(const std::string& path, std::size_t more) {
+  return path + ": " + std::to_string(more) + " more line" + (more == 1 ? "" : "s") +
+         " skipped as well.";
+}
+
 }  // namespace
+
+bool FormBrondel::TakeConfigFolder() {
+  if (folderTaken_) return !folderBusy_;
+  folderTaken_ = true;
+  if (options_.noSave) return true;
+  const auto noFolder = Try([&] { folder_ = platform_.userFiles.ConfigFolder(); });
+  if (noFolder) {
+    folder_.clear();
+    folderMessages_.push_back("No folder for Brondel's settings (" + *noFolder +
+                              "); nothing is kept after this run.");
+    return true;
+  }
+  bool mine = false;
+  const auto noLock = Try([&] {
+    platform_.userFiles.MakeFolder(folder_);
+    mine = platform_.userFiles.LockFolder(folder_);
+  });
+  if (noLock) {
+    folderMessages_.push_back(folder_ + " cannot be used (" + *noLock +
+                              "); nothing is kept in it after this run.");
+    return true;
+  }
+  folderLocked_ = mine;
+  folderBusy_ = !mine;
+  return mine;
+}
 
 void FormBrondel::LoadUserFiles() {
   state_.MinKeyTime = options_.minKeyTime.value_or(kDefaultMinKeyTime);
   if (options_.noSave) return;  // exactly the start of a program without files
+  macrosLayout_ = DefaultMacrosFileLayout();
   std::vector<std::string> messages;
-  const auto noFolder = Try([&] { folder_ = platform_.userFiles.ConfigFolder(); });
-  if (noFolder) {
-    folder_.clear();
-    messages.push_back("No folder for Brondel's settings (" + *noFolder +
-                       "); nothing is kept after this run.");
-  } else {
+  if (!TakeConfigFolder())
+    folderMessages_.push_back("Another Brondel keeps its files in " + folder_ +
+                              "; nothing is kept after this run.");
+  messages = folderMessages_;
+  if (folderLocked_) {
     settingsPath_ = platform_.files.JoinPath(folder_, kSettingsFileName);
     settingsUsable_ = true;
     LoadSettings(messages);
@@ -59,26 +96,43 @@ void FormBrondel::LoadUserFiles() {
   if (options_.macrosFile) {
     macrosPath_ = *options_.macrosFile;
     keepMacros_ = true;
-  } else if (!folder_.empty()) {
+  } else if (folderLocked_) {
     macrosPath_ = platform_.files.JoinPath(folder_, kMacrosFileName);
     keepMacros_ = settings_.keepMacros;
   }
-  if (keepMacros_) LoadMacros(messages);
+  // What a write that a crash stopped left behind: this run is the only
+  // writer of these files now.
+  for (const std::string* path : {&settingsPath_, &macrosPath_}) {
+    if (path->empty() || (path == &macrosPath_ && !keepMacros_)) continue;
+    SkipOnError([&] {
+      platform_.userFiles.Remove(TemporaryNameOf(platform_.userFiles.Resolve(*path)));
+    });
+  }
+  if (keepMacros_) LoadMacros(messages, false);
   recordingsSaved_ = state_.RecordingsEnded;
   Report(messages, true);
 }
 
 void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
   std::optional<std::string> text;
-  if (const auto error = Try([&] { text = platform_.userFiles.Read(settingsPath_); })) {
+  if (const auto error = Try([&] {
+        text = platform_.userFiles.Read(settingsPath_, kSettingsFileMaxBytes);
+      })) {
+    // Written over, it would lose what it holds: left for the user.
+    settingsUsable_ = false;
     messages.push_back(settingsPath_ + " cannot be read (" + *error +
-                       "); the defaults are used.");
+                       "); it is left as it is, the defaults are used and no "
+                       "setting is saved in this run.");
   } else if (text) {
     std::vector<ConfigProblem> problems;
     settings_ = ParseSettings(*text, problems);
-    for (const ConfigProblem& problem : problems)
-      messages.push_back(settingsPath_ + ", line " + std::to_string(problem.line) +
-                         ": " + problem.reason + "; the default is used.");
+    settingsText_ = std::move(*text);
+    for (std::size_t i = 0; i < problems.size() && i < kLinesNamed; ++i)
+      messages.push_back(settingsPath_ + ", line " + std::to_string(problems[i].line) +
+                         ": " + problems[i].reason + "; the default is used.");
+    if (problems.size() > kLinesNamed)
+      messages.push_back(settingsPath_ + ": " + std::to_string(problems.size() - kLinesNamed) +
+                         " more bad values; their defaults are used.");
   }
   if (!options_.minKeyTime) state_.MinKeyTime = settings_.minKeyTime;
   if (settings_.adjustTiming != view_.SliderValue()) {
@@ -90,66 +144,123 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
 void FormBrondel::SaveSettings() {
   if (!settingsUsable_) return;
   settings_.adjustTiming = view_.SliderValue();
+  const std::string text = FormatSettings(settings_, settingsText_);
   const auto error = Try([&] {
     platform_.userFiles.MakeFolder(folder_);
-    AtomicWrite(platform_.userFiles, settingsPath_, FormatSettings(settings_));
+    AtomicWrite(platform_.userFiles, settingsPath_, text);
   });
-  if (error) Report({"Cannot write " + settingsPath_ + ": " + *error + "."}, true);
+  if (error)
+    Report({"Cannot write " + settingsPath_ + ": " + *error + "."}, true);
+  else
+    settingsText_ = text;
 }
 
-bool FormBrondel::LoadMacros(std::vector<std::string>& messages) {
+std::string FormBrondel::KeepAside(const std::string& target) {
+  for (int number = 1; number <= 1000; ++number) {
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+    // "." + std::to_string(number).
+    std::string aside = target;
+    aside += ".bad";
+    if (number > 1) {
+      aside += '.';
+      aside += std::to_string(number);
+    }
+    // An older file kept aside is the user's too: never written over.
+    if (platform_.userFiles.Kind(aside) != PathKind::Missing) continue;
+    platform_.userFiles.RenameNoReplace(target, aside);
+    return aside;
+  }
+  throw SystemError("no free name beside it");
+}
+
+FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messages,
+                                                bool reload) {
+  const std::string outcome = reload ? "the macros stay as they are" : "the macros start empty";
   std::optional<std::string> text;
-  auto error = Try([&] { text = platform_.userFiles.Read(macrosPath_); });
-  if (!error && !text) return true;  // no file yet: empty slots
-  ParsedMacrosFile parsed;
-  if (!error) {
-    parsed = ParseMacrosFile(*text);
-    if (!parsed.recognised)
-      error = "its first line is not \"" + std::string(kMacrosFileVersionLine) + "\"";
+  const auto error =
+      Try([&] { text = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes); });
+  if (!error && !text) {
+    macrosLayout_ = DefaultMacrosFileLayout();
+    renewed_ = {};
+    return MacrosRead::Missing;
   }
   if (error) {
+    // Not its content's fault: the file may be whole, so nothing may be
+    // written over it in this run, and it stays where it is.
+    keepMacros_ = false;
+    messages.push_back(macrosPath_ + " cannot be read (" + *error +
+                       "); it is left as it is, " + outcome +
+                       ", and no macro is saved in this run.");
+    return MacrosRead::LeftAlone;
+  }
+  ParsedMacrosFile parsed = ParseMacrosFile(*text);
+  if (!parsed.recognised) {
+    const std::string reason =
+        "its first line is not \"" + std::string(kMacrosFileVersionLine) + "\"";
     // Kept aside, so that the next recording does not write over what the
     // user may still want from it.
-    const std::string aside = macrosPath_ + ".bad";
-    const auto renameError = Try([&] { platform_.userFiles.Rename(macrosPath_, aside); });
-    if (renameError) {
+    std::string aside;
+    const auto asideError = Try([&] {
+      aside = KeepAside(platform_.userFiles.Resolve(macrosPath_));
+    });
+    if (asideError) {
       keepMacros_ = false;
-      messages.push_back(macrosPath_ + " cannot be read (" + *error +
-                         ") nor kept aside (" + *renameError +
-                         "); the macros are not read or written in this run.");
+      messages.push_back(macrosPath_ + " cannot be read (" + reason + ") nor kept aside (" +
+                         *asideError + "); it is left as it is, " + outcome +
+                         ", and no macro is saved in this run.");
     } else {
-      messages.push_back(macrosPath_ + " cannot be read (" + *error +
-                         "); it was kept as " + aside + " and the macros start empty.");
+      messages.push_back(macrosPath_ + " cannot be read (" + reason + "); it was kept as " +
+                         aside + " and " + outcome + ".");
     }
-    return false;
+    macrosLayout_ = DefaultMacrosFileLayout();
+    renewed_ = {};
+    return asideError ? MacrosRead::LeftAlone : MacrosRead::KeptAside;
   }
-  for (const MacrosFileProblem& problem : parsed.problems)
-    messages.push_back(LineMessage(macrosPath_, problem.line, problem.reason));
+  for (std::size_t i = 0; i < parsed.problems.size() && i < kLinesNamed; ++i)
+    messages.push_back(LineMessage(macrosPath_, parsed.problems[i].line,
+                                   parsed.problems[i].reason));
+  if (parsed.problemCount > kLinesNamed)
+    messages.push_back(MoreLinesMessage(macrosPath_, parsed.problemCount - kLinesNamed));
   state_.Macros = std::move(parsed.macros);
-  return true;
+  macrosLayout_ = std::move(parsed.layout);
+  renewed_ = {};
+  return MacrosRead::Loaded;
 }
 
 void FormBrondel::SaveMacros() {
   if (!keepMacros_) return;
+  const std::string text = FormatMacrosFile(state_.Macros, macrosLayout_, renewed_);
   const auto error = Try([&] {
     if (!options_.macrosFile) platform_.userFiles.MakeFolder(folder_);
-    AtomicWrite(platform_.userFiles, macrosPath_, FormatMacrosFile(state_.Macros));
+    AtomicWrite(platform_.userFiles, macrosPath_, text);
   });
-  if (error)
+  if (error) {
     Report({"Cannot save the macros to " + macrosPath_ + ": " + *error +
             ". The file keeps what it held before."},
            true);
+    return;
+  }
+  // What the file holds now is what the next save starts from.
+  macrosLayout_ = ParseMacrosFile(text).layout;
+  renewed_ = {};
 }
 
 void FormBrondel::SaveMacrosAfterRecording() {
   recordingsSaved_ = state_.RecordingsEnded;
+  // The recording replaces whatever the file said for that key, a line
+  // that did not read included.
+  const int slot = state_.CurrentKey - kFirstFunctionKey;
+  if (slot >= 0 && slot < kSlotCount) renewed_[static_cast<std::size_t>(slot)] = true;
   SaveMacros();
 }
 
 void FormBrondel::Report(const std::vector<std::string>& messages, bool boxOnce) {
   if (messages.empty()) return;
   std::string text;
-  for (const std::string& message : messages) {
+  for (const std::string& line : messages) {
+    // Paths and lines from a file may carry control characters: shown,
+    // never acted on by a terminal.
+    const std::string message = Printable(line);
     platform_.userFiles.LogError("brondel: " + message);
     if (!text.empty()) text += "\r\n";
     text += message;
@@ -234,7 +345,8 @@ void FormBrondel::ChooseMinKeyTime(std::int32_t ms) {
 void FormBrondel::OpenMacrosFile() {
   if (macrosPath_.empty()) return;
   std::optional<std::string> text;
-  const bool exists = !Try([&] { text = platform_.userFiles.Read(macrosPath_); }) && text;
+  const bool exists =
+      !Try([&] { text = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes); }) && text;
   if (!exists && keepMacros_) SaveMacros();  // something to open
   const auto error = Try([&] { platform_.urls.OpenFile(view_.Handle(), macrosPath_); });
   if (error) Report({"Cannot open " + macrosPath_ + ": " + *error}, false);
@@ -243,14 +355,13 @@ void FormBrondel::OpenMacrosFile() {
 void FormBrondel::ReloadMacrosFile() {
   if (macrosPath_.empty()) return;
   std::vector<std::string> messages;
-  std::optional<std::string> text;
-  const auto error = Try([&] { text = platform_.userFiles.Read(macrosPath_); });
-  if (!error && !text) {
+  PathKind kind = PathKind::Regular;
+  SkipOnError([&] { kind = platform_.userFiles.Kind(macrosPath_); });
+  if (kind == PathKind::Missing) {
     messages.push_back("There is no " + macrosPath_ + " to read; the macros stay as they are.");
   } else {
-    // On a file that cannot be read, the slots stay as they are.
-    const auto before = state_.Macros;
-    if (!LoadMacros(messages)) state_.Macros = before;
+    // Anything but a file that reads leaves the slots as they are.
+    LoadMacros(messages, true);
   }
   Report(messages, false);
 }
@@ -262,6 +373,7 @@ void FormBrondel::ClearAllMacros() {
   });
   if (!yes) return;
   for (std::string& slot : state_.Macros) slot.clear();
+  renewed_.fill(true);
   SaveMacros();
 }
 

@@ -36,7 +36,8 @@ struct Session {
   }
   // Shift+F5, A held 120 ms with Right tapped inside, F5: one recording
   // through the dispatcher, as the timer runs it.
-  void RecordIntoF5() {
+  void RecordIntoF5() { Record(rig); }
+  static void Record(FakeRig& rig) {
     const double t = static_cast<double>(rig.fake.clock.ElapsedMs());
     FakeKeyboard& keyboard = rig.fake.keyboard;
     keyboard.Hold(scan::Shift, t + 1, t + 30);
@@ -70,7 +71,8 @@ TEST(UserFilesTest, ARecordingIsWrittenAtomicallyAndPlaysTheSameAfterARestart) {
   ASSERT_FALSE(recorded.empty());
   const std::string tmp = std::string(kMacros) + ".tmp";
   const std::vector<std::string> writes{
-      "file-mkdir " + std::string(kFolder), "file-create " + tmp, "file-write " + tmp,
+      "file-mkdir " + std::string(kFolder), "file-resolve " + std::string(kMacros),
+      "file-create " + tmp, "file-write " + tmp,
       "file-flush", "file-close", "file-rename " + tmp + " " + kMacros};
   std::vector<std::string> fileCalls;
   for (const std::string& call : first.rig.fake.system.journal)
@@ -133,7 +135,7 @@ TEST(UserFilesTest, BadLinesAreReportedAndTheOthersLoad) {
   EXPECT_TRUE(IsMacro(run.rig.Slot(113), "+S"));
   const std::string message = std::string(kMacros) +
                               ", line 2: bad delay \"|1x|\" (want |N|, N from 0 to "
-                              "4294967295 ticks); the line is skipped.";
+                              "2147483647 ticks); the line is skipped.";
   EXPECT_EQ(run.rig.fake.userFiles.errors,
             std::vector<std::string>{"brondel: " + message});
   ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
@@ -141,43 +143,241 @@ TEST(UserFilesTest, BadLinesAreReportedAndTheOthersLoad) {
   EXPECT_TRUE(run.FilesNow().contains(kMacros)) << "a file that reads stays in place";
 }
 
-TEST(UserFilesTest, AFileThatCannotBeReadIsKeptAside) {
-  struct Case {
+TEST(UserFilesTest, AFileThatIsNoMacrosFileIsKeptAsideUnderAFreeName) {
+  const std::string bad = std::string(kMacros) + ".bad";
+  struct Content {
     const char* what;
-    std::string content;
-    bool unreadable;
-    const char* reason;
+    std::string text;
   };
-  const Case cases[] = {
-      {"not a macros file", "hello\nF5: +A\n", false,
-       "its first line is not \"brondel-macros 1\""},
-      {"a read error", "brondel-macros 1\nF5: +A\n", true, "Permission denied"},
+  const Content contents[] = {
+      {"a wrong first line", "hello\nF5: +A\n"},
+      {"an empty file", ""},
+      {"UTF-16", std::string("\xFF\xFE" "b\0r\0o\0n\0", 10)},
   };
-  for (const Case& c : cases) {
-    Files files{{kMacros, c.content}};
-    FakeRig rig;
-    rig.fake.userFiles.files = files;
-    if (c.unreadable) rig.fake.userFiles.unreadable.push_back(kMacros);
-    rig.form.Form_Load();
-    for (const std::string& slot : rig.form.State().Macros) EXPECT_TRUE(slot.empty());
-    EXPECT_FALSE(rig.fake.userFiles.files.contains(kMacros)) << c.what;
-    EXPECT_EQ(rig.fake.userFiles.files[std::string(kMacros) + ".bad"], c.content);
-    ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u) << c.what;
-    EXPECT_EQ(rig.fake.dialogs.shown[0].text,
-              std::string(kMacros) + " cannot be read (" + c.reason + "); it was kept as " +
-                  kMacros + ".bad and the macros start empty.");
-    EXPECT_EQ(rig.fake.userFiles.errors.size(), 1u);
+  // What was kept aside before: nothing, one file, two files.
+  const std::vector<Files> before = {
+      {},
+      {{bad, "the full set\n"}},
+      {{bad, "the full set\n"}, {bad + ".2", "an older one\n"}},
+  };
+  for (const Content& c : contents) {
+    for (const Files& kept : before) {
+      Files files = kept;
+      files[kMacros] = c.text;
+      Session run(files);
+      const std::string label = std::string(c.what) + ", " + std::to_string(kept.size()) +
+                                " kept before";
+      const std::string aside = kept.empty() ? bad : bad + "." + std::to_string(kept.size() + 1);
+      for (const std::string& slot : run.rig.form.State().Macros)
+        EXPECT_TRUE(slot.empty()) << label;
+      EXPECT_FALSE(run.FilesNow().contains(kMacros)) << label;
+      EXPECT_EQ(run.FilesNow().at(aside), c.text) << label;
+      for (const auto& [name, text] : kept)
+        EXPECT_EQ(run.FilesNow().at(name), text) << label << ": never written over";
+      ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u) << label;
+      EXPECT_EQ(run.rig.fake.dialogs.shown[0].text,
+                std::string(kMacros) +
+                    " cannot be read (its first line is not \"brondel-macros 1\"); it was "
+                    "kept as " + aside + " and the macros start empty.")
+          << label;
+      // The next recording starts a new file; the kept ones stay.
+      run.RecordIntoF5();
+      EXPECT_NE(run.FilesNow().at(kMacros).find("\nF5: +A"), std::string::npos) << label;
+      EXPECT_EQ(run.FilesNow().at(aside), c.text) << label;
+    }
   }
 
   // Nor can it be moved: nothing is written over it in this run.
   FakeRig rig;
   rig.fake.userFiles.files = {{kMacros, "junk"}};
-  rig.fake.system.alwaysFail.push_back("file-rename " + std::string(kMacros) + " " +
+  rig.fake.system.alwaysFail.push_back("file-keep-aside " + std::string(kMacros) + " " +
                                        kMacros + ".bad");
   rig.form.Form_Load();
   EXPECT_FALSE(rig.form.KeepsMacros());
   ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
   EXPECT_NE(rig.fake.dialogs.shown[0].text.find("nor kept aside"), std::string::npos);
+}
+
+TEST(UserFilesTest, AFileThatCannotBeReadForAnotherReasonIsLeftAloneAndNotWritten) {
+  const std::string bad = std::string(kMacros) + ".bad";
+  struct Case {
+    const char* what;
+    void (*set)(FakeUserFiles&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"permission denied", [](FakeUserFiles& f) { f.unreadable.push_back(kMacros); },
+       "Permission denied"},
+      {"a folder by that name",
+       [](FakeUserFiles& f) {
+         f.files.erase(kMacros);
+         f.others[kMacros] = PathKind::Folder;
+       },
+       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: Is a directory"},
+      {"a device by that name",
+       [](FakeUserFiles& f) {
+         f.files.erase(kMacros);
+         f.others[kMacros] = PathKind::Other;
+       },
+       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: not a regular file"},
+      {"far larger than any macros file",
+       [](FakeUserFiles& f) { f.files[kMacros] = std::string(kMacrosFileMaxBytes + 1, 'x'); },
+       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: larger than 2097152 bytes"},
+  };
+  for (const Case& c : cases) {
+    FakeRig rig;
+    rig.fake.userFiles.files = {{kMacros, "brondel-macros 1\nF5: +A\n"},
+                                {bad, "kept before\n"}};
+    c.set(rig.fake.userFiles);
+    const Files before = rig.fake.userFiles.files;
+    rig.form.Form_Load();
+    EXPECT_FALSE(rig.form.KeepsMacros()) << c.what;
+    ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u) << c.what;
+    EXPECT_EQ(rig.fake.dialogs.shown[0].text,
+              std::string(kMacros) + " cannot be read (" + c.reason +
+                  "); it is left as it is, the macros start empty, and no macro is "
+                  "saved in this run.")
+        << c.what;
+    // A recording stays in memory: the file was never read, so it is
+    // never written over.
+    Session::Record(rig);
+    EXPECT_FALSE(rig.form.State().Macros[4].empty()) << c.what;
+    EXPECT_EQ(rig.fake.userFiles.files, before) << c.what;
+  }
+}
+
+TEST(UserFilesTest, ManyBadLinesAreCountedNotEachSaid) {
+  std::string text = "brondel-macros 1\n";
+  for (int i = 0; i < 1000; ++i) text += "F1: +A |1x| -A\n";
+  text += "F2: +S\n";
+  Session run(Files{{kMacros, text}});
+  EXPECT_TRUE(IsMacro(run.rig.Slot(113), "+S"));
+  const std::vector<std::string>& errors = run.rig.fake.userFiles.errors;
+  ASSERT_EQ(errors.size(), 6u);
+  EXPECT_EQ(errors[5], "brondel: " + std::string(kMacros) + ": 995 more lines skipped as well.");
+  ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(std::count(run.rig.fake.dialogs.shown[0].text.begin(),
+                       run.rig.fake.dialogs.shown[0].text.end(), '\n'),
+            5);
+}
+
+TEST(UserFilesTest, ControlCharactersFromAFileAreShownEscaped) {
+  Session run(Files{{kMacros, "brondel-macros 1\nF1: +\x1b]0;owned\x07 \x9b" "2J\n"}});
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0],
+            "brondel: " + std::string(kMacros) +
+                ", line 2: unknown key \"\\x1B]0;owned\\x07\"; the line is skipped.");
+  EXPECT_EQ(Printable("a\tb\x01 \xC2\x9B \xC3\xA9 \xFF \xE2\x82\xAC"),
+            "a\\tb\\x01 \\xC2\\x9B \xC3\xA9 \\xFF \xE2\x82\xAC");
+}
+
+TEST(UserFilesTest, ALineThatDoesNotReadStaysUntilItsKeyIsRecorded) {
+  const std::string file =
+      "brondel-macros 1\n# my notes\nF5: +A |1x| -A\nF13: +A\nF2: +S |10| -S\n";
+  Session run(Files{{kMacros, file}});
+  // Another key recorded: every line stays where it was.
+  run.rig.form.State().CurrentKey = 114;
+  run.rig.Slot(114) = MacroOf("+D");
+  run.rig.form.State().RecordingsEnded++;
+  run.rig.form.Timer1_Timer();
+  EXPECT_EQ(run.FilesNow().at(kMacros),
+            "brondel-macros 1\n# my notes\nF5: +A |1x| -A\nF13: +A\nF2: +S |10| -S\nF3: +D\n");
+  // F5 recorded anew: its new recording wins over the line that did not read.
+  run.RecordIntoF5();
+  const std::string saved = run.FilesNow().at(kMacros);
+  EXPECT_EQ(saved.rfind("brondel-macros 1\n# my notes\nF13: +A\nF2: +S |10| -S\nF3: +D\nF5: +A |",
+                        0),
+            0u)
+      << saved;
+  // Cleared: the slots' lines go, the notes and the line of no key stay.
+  run.rig.form.ContextMenu_Click(kMenuClearMacros);
+  EXPECT_EQ(run.FilesNow().at(kMacros), "brondel-macros 1\n# my notes\nF13: +A\n");
+}
+
+TEST(UserFilesTest, SettingsKeepTheUsersCommentsAndUnknownNames) {
+  const std::string settings =
+      "; tuned for the arcade cabinet\n[Brondel]\nMinKeyTime=17\nTheme=dark\n"
+      "AdjustTiming=oops\n[Other]\nX=1\n";
+  Session run(Files{{kSettings, settings}});
+  run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
+  EXPECT_EQ(run.FilesNow().at(kSettings),
+            "; tuned for the arcade cabinet\n[Brondel]\nMinKeyTime=50\nTheme=dark\n"
+            "AdjustTiming=300\n[Other]\nX=1\nKeepMacros=1\n");
+  // What it wrote reads back the same.
+  std::vector<ConfigProblem> problems;
+  EXPECT_EQ(ParseSettings(run.FilesNow().at(kSettings), problems), (Settings{50, true, 300}));
+  EXPECT_TRUE(problems.empty());
+}
+
+TEST(UserFilesTest, SettingsThatCannotBeReadAreNeverWrittenOver) {
+  FakeRig rig;
+  rig.fake.userFiles.files = {{kSettings, "MinKeyTime=17\n"}};
+  rig.fake.userFiles.unreadable.push_back(kSettings);
+  rig.form.Form_Load();
+  rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
+  rig.fake.view.slider = 900;
+  rig.form.Form_Unload();
+  EXPECT_EQ(rig.fake.userFiles.files.at(kSettings), "MinKeyTime=17\n");
+  ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig.fake.dialogs.shown[0].text,
+            std::string(kSettings) +
+                " cannot be read (Permission denied); it is left as it is, the defaults are "
+                "used and no setting is saved in this run.");
+}
+
+TEST(UserFilesTest, ALinkedMacrosFileIsWrittenThroughTheLink) {
+  const std::string target = R"(D:\Sync\macros.txt)";
+  FakeRig rig;
+  rig.fake.userFiles.files = {{target, "brondel-macros 1\nF2: +S\n"}};
+  rig.fake.userFiles.links = {{kMacros, target}};
+  rig.form.Form_Load();
+  EXPECT_TRUE(IsMacro(rig.Slot(113), "+S"));
+  Session::Record(rig);
+  EXPECT_TRUE(rig.fake.userFiles.links.contains(kMacros)) << "the link stays";
+  EXPECT_FALSE(rig.fake.userFiles.files.contains(kMacros));
+  EXPECT_NE(rig.fake.userFiles.files.at(target).find("F2: +S\nF5: +A"), std::string::npos);
+  EXPECT_FALSE(rig.fake.userFiles.files.contains(target + ".tmp"));
+}
+
+TEST(UserFilesTest, OneProgramWritesInAFolder) {
+  const std::string tmp = std::string(kMacros) + ".tmp";
+  // A copy started with other runtime folders finds the folder held.
+  FakeRig second;
+  second.fake.userFiles.otherProgramHoldsLock = true;
+  second.fake.userFiles.files = {{tmp, "the other copy's save"}};
+  EXPECT_FALSE(second.form.Form_Load());
+  EXPECT_EQ(second.fake.userFiles.errors,
+            std::vector<std::string>{"brondel: another Brondel keeps its files in " +
+                                     std::string(kFolder) + "; this one ends."});
+  EXPECT_EQ(second.fake.userFiles.files.at(tmp), "the other copy's save") << "not its own";
+
+  // The one that holds it removes what a crash left halfway.
+  Session first(Files{{tmp, "half a fil"}, {kMacros, "brondel-macros 1\nF1: +B\n"}});
+  EXPECT_EQ(first.rig.fake.userFiles.lockedFolders, std::vector<std::string>{kFolder});
+  EXPECT_FALSE(first.FilesNow().contains(tmp));
+
+  // A name in the way of the temporary file (a link planted there) is not
+  // written through, nor removed: the save fails and says so.
+  first.rig.fake.userFiles.links[tmp] = R"(C:\Windows\victim)";
+  first.RecordIntoF5();
+  EXPECT_FALSE(first.FilesNow().contains(R"(C:\Windows\victim)"));
+  EXPECT_TRUE(first.rig.fake.userFiles.links.contains(tmp));
+  EXPECT_EQ(first.FilesNow().at(kMacros), "brondel-macros 1\nF1: +B\n");
+  ASSERT_EQ(first.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(first.rig.fake.userFiles.errors[0].rfind("brondel: Cannot save the macros", 0), 0u);
+}
+
+TEST(UserFilesTest, APlaybackThatEndsOnAnErrorSaysSo) {
+  Session run(Files{});
+  // A delay that the reader now refuses, set as an older reader let it in.
+  run.rig.Slot(115) = MacroOf("+S |4294967295| -S");
+  const double t = static_cast<double>(run.rig.fake.clock.ElapsedMs());
+  run.rig.fake.keyboard.Hold(scan::F4, t + 1, t + 30);
+  run.rig.RunUntil(static_cast<std::uint64_t>(t) + 100);
+  EXPECT_TRUE(run.rig.fake.injector.KeysDown().empty());
+  const std::string line = "The playback of F4 stopped: delay too long.";
+  EXPECT_EQ(run.rig.fake.userFiles.errors, std::vector<std::string>{"brondel: " + line});
+  EXPECT_EQ(run.rig.fake.view.texts["Label7"], line);
 }
 
 TEST(UserFilesTest, NoSaveReadsAndWritesNothing) {
@@ -202,7 +402,7 @@ TEST(UserFilesTest, TheCommandLineWinsAndIsNotSaved) {
   run.rig.fake.view.slider = 450;
   run.rig.form.Form_Unload();
   EXPECT_EQ(run.FilesNow().at(kSettings),
-            FormatSettings(Settings{17, true, 450}));
+            "[Brondel]\nMinKeyTime=17\nKeepMacros=1\nAdjustTiming=450\n");
 
   // Without it, the file's value; a bad value is reported and the default used.
   Session plain(Files{{kSettings, "MinKeyTime=17\nAdjustTiming=9000\n"}});
@@ -248,7 +448,8 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
 
   run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 34);
   EXPECT_EQ(run.rig.form.State().MinKeyTime, 34);
-  EXPECT_EQ(run.FilesNow().at(kSettings), FormatSettings(Settings{34, true, 300}));
+  EXPECT_EQ(run.FilesNow().at(kSettings), "MinKeyTime=34\nKeepMacros=1\nAdjustTiming=300\n")
+      << "the file's order kept, the names it lacked added";
   EXPECT_TRUE(run.rig.form.ContextMenu()[0].entries[3].checked);
 
   Session noSave(Files{}, StartOptions{std::nullopt, std::nullopt, true});
@@ -284,7 +485,7 @@ TEST(ContextMenuTest, ClearAsksFirst) {
   run.rig.fake.dialogs.answer = true;
   run.rig.form.ContextMenu_Click(kMenuClearMacros);
   EXPECT_TRUE(run.rig.Slot(112).empty());
-  EXPECT_EQ(run.FilesNow().at(kMacros), FormatMacrosFile({}));
+  EXPECT_EQ(run.FilesNow().at(kMacros), "brondel-macros 1\n");
 }
 
 TEST(ContextMenuTest, ReloadAndOpen) {
@@ -300,12 +501,17 @@ TEST(ContextMenuTest, ReloadAndOpen) {
   EXPECT_EQ(run.rig.fake.dialogs.shown[0].text,
             std::string(kMacros) + ", line 3: unknown key \"Q\"; the line is skipped.");
 
-  // A reload of a broken file keeps the slots and the file aside.
+  // A reload of a broken file keeps the slots and the file aside, and
+  // says that the slots stay.
   run.FilesNow()[kMacros] = "garbage";
   run.rig.form.ContextMenu_Click(kMenuReloadMacros);
   EXPECT_TRUE(IsMacro(run.rig.Slot(114), "+W |500| -W"));
   EXPECT_EQ(run.FilesNow().at(std::string(kMacros) + ".bad"), "garbage");
-  EXPECT_EQ(run.rig.fake.dialogs.shown.size(), 2u) << "asked for: shown each time";
+  ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 2u) << "asked for: shown each time";
+  EXPECT_EQ(run.rig.fake.dialogs.shown[1].text,
+            std::string(kMacros) +
+                " cannot be read (its first line is not \"brondel-macros 1\"); it was kept as " +
+                kMacros + ".bad and the macros stay as they are.");
 }
 
 }  // namespace

@@ -26,12 +26,20 @@ TEST(StartUpTest, StepsInOrder) {
   PutEmulatorInRegistry(rig.fake.registry);
   ASSERT_TRUE(rig.form.Form_Load());
   const std::vector<std::string> expected{
-      "instance-lock", "keystate-get",       "keystate-set scroll=0",
+      "instance-lock",
+      // the folder of the files, made and held for this run
+      "config-folder", R"(file-mkdir C:\Users\player\AppData\Roaming\Brondel)",
+      R"(file-lock C:\Users\player\AppData\Roaming\Brondel)",
+      "keystate-get",       "keystate-set scroll=0",
       "program-folder", "first-match *vgs.exe", "reg-open",
       "reg-query",      "reg-close",          "keyboard-open",
-      // last, the settings and the macros kept from the last run
-      "config-folder",
+      // last, the settings and the macros kept from the last run, and what
+      // a write stopped by a crash left
       R"(file-read C:\Users\player\AppData\Roaming\Brondel\settings.ini)",
+      R"(file-resolve C:\Users\player\AppData\Roaming\Brondel\settings.ini)",
+      R"(file-remove C:\Users\player\AppData\Roaming\Brondel\settings.ini.tmp)",
+      R"(file-resolve C:\Users\player\AppData\Roaming\Brondel\macros.txt)",
+      R"(file-remove C:\Users\player\AppData\Roaming\Brondel\macros.txt.tmp)",
       R"(file-read C:\Users\player\AppData\Roaming\Brondel\macros.txt)"};
   EXPECT_EQ(rig.fake.system.journal, expected);
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "macro/text_lines.h"
 #include "platform/skip_on_error.h"
@@ -23,12 +24,39 @@ std::optional<std::int32_t> ParseNumber(std::string_view text, std::int32_t max)
 
 }  // namespace
 
-std::string FormatSettings(const Settings& settings) {
-  return "# Brondel's settings, written when they change in the window.\n"
-         "[Brondel]\n"
-         "MinKeyTime=" + std::to_string(settings.minKeyTime) + "\n"
-         "KeepMacros=" + (settings.keepMacros ? "1" : "0") + "\n"
-         "AdjustTiming=" + std::to_string(settings.adjustTiming) + "\n";
+std::string FormatSettings(const Settings& settings, std::string_view previous) {
+  const std::pair<std::string_view, std::string> values[] = {
+      {"MinKeyTime", std::to_string(settings.minKeyTime)},
+      {"KeepMacros", settings.keepMacros ? "1" : "0"},
+      {"AdjustTiming", std::to_string(settings.adjustTiming)},
+  };
+  if (TrimBlanks(previous).empty()) {
+    std::string text =
+        "# Brondel's settings, written when they change in the window.\n[Brondel]\n";
+    for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
+    return text;
+  }
+  std::string text;
+  bool set[std::size(values)] = {};
+  TextLines lines(previous);
+  std::string_view line;
+  while (lines.Next(line)) {
+    const std::size_t equals = line.find('=');
+    bool known = false;
+    if (equals != std::string_view::npos && line.front() != '#' && line.front() != ';' &&
+        line.front() != '[') {
+      const std::string_view name = TrimBlanks(line.substr(0, equals));
+      for (std::size_t i = 0; i < std::size(values); ++i) {
+        if (name != values[i].first) continue;
+        text += std::string(name) + "=" + values[i].second + "\n";
+        set[i] = known = true;
+      }
+    }
+    if (!known) text += std::string(line) + "\n";
+  }
+  for (std::size_t i = 0; i < std::size(values); ++i)
+    if (!set[i]) text += std::string(values[i].first) + "=" + values[i].second + "\n";
+  return text;
 }
 
 Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& problems) {
@@ -69,23 +97,117 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
   return settings;
 }
 
+std::string TemporaryNameOf(std::string_view target) { return std::string(target) + ".tmp"; }
+
 void AtomicWrite(UserFiles& files, std::string_view path, std::string_view text) {
-  const std::string temporary = std::string(path) + ".tmp";
+  // Through a link to the file it names: renaming over the link itself
+  // would leave its target behind, never written again.
+  const std::string target = files.Resolve(path);
+  const std::string temporary = TemporaryNameOf(target);
   std::unique_ptr<FileWriter> writer;
+  bool created = false;
   try {
     writer = files.Create(temporary);
+    created = true;
     writer->Write(text);
     writer->Flush();
     writer->Close();
     writer.reset();
-    files.Rename(temporary, path);
+    files.Rename(temporary, target);
   } catch (...) {
-    // The old file is untouched until the rename; only the temporary goes.
+    // The old file is untouched until the rename; only our temporary goes,
+    // never a file of that name that we did not make.
     if (writer) SkipOnError([&] { writer->Close(); });
     writer.reset();
-    SkipOnError([&] { files.Remove(temporary); });
+    if (created) SkipOnError([&] { files.Remove(temporary); });
     throw;
   }
+}
+
+std::optional<std::string> RefuseMacrosFile(UserFiles& files, std::string_view path,
+                                            std::string_view separators) {
+  // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+  // "\"" + std::string.
+  std::string shown(1, '"');
+  shown += Printable(path);
+  shown += '"';
+  PathKind kind = PathKind::Missing;
+  try {
+    kind = files.Kind(path);
+  } catch (const std::exception& error) {
+    return "--macros " + shown + " cannot be used (" + Printable(error.what()) + ")";
+  }
+  switch (kind) {
+    case PathKind::Regular:
+      return std::nullopt;
+    case PathKind::Folder:
+      return "--macros " + shown + " is a folder; it needs a file";
+    case PathKind::Other:
+      return "--macros " + shown + " is not a regular file (a device, a pipe or a socket)";
+    case PathKind::Missing:
+      break;
+  }
+  const std::size_t cut = path.find_last_of(separators);
+  if (cut == std::string_view::npos || cut == 0) return std::nullopt;
+  // "C:\\file": the folder is the drive's root, "C:\\", not "C:".
+  const std::string_view folder = path.substr(0, path[cut - 1] == ':' ? cut + 1 : cut);
+  PathKind folderKind = PathKind::Missing;
+  try {
+    folderKind = files.Kind(folder);
+  } catch (const std::exception&) {
+    return std::nullopt;  // it may still be usable; the read will tell
+  }
+  if (folderKind != PathKind::Folder)
+    return "--macros " + shown + ": its folder does not exist";
+  return std::nullopt;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto escape = [&](unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') {
+      out += "\\t";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      escape(c);
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // One whole UTF-8 sequence, or its first byte escaped. The C1
+      // controls (U+0080..U+009F) are escaped too: some terminals act on them.
+      std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      bool whole = length > 0 && i + length <= text.size();
+      for (std::size_t k = 1; whole && k < length; ++k)
+        whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (whole && length == 3) {
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        whole = !(c == 0xE0 && second < 0xA0) && !(c == 0xED && second >= 0xA0);
+      }
+      if (whole && length == 4) {
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        whole = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90);
+      }
+      if (whole && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) whole = false;
+      if (!whole) {
+        escape(c);
+        ++i;
+        continue;
+      }
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
 }
 
 }  // namespace brondel

@@ -40,15 +40,35 @@ struct ConfigProblem {
   std::string reason;
 };
 
-std::string FormatSettings(const Settings& settings);
+// The most settings.ini may hold; a larger file is not read.
+inline constexpr std::size_t kSettingsFileMaxBytes = 64 * 1024;
+
+// settings.ini's text for `settings`. Given the file's `previous` text, it
+// keeps that text's comments, sections, unknown names and order, and sets
+// each known name where it stands (names it lacks follow at the end).
+std::string FormatSettings(const Settings& settings, std::string_view previous = {});
 // Reads "Name=value" lines; a bad value keeps the default and is reported,
 // unknown names, sections, comments and blank lines are passed over.
 Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& problems);
 
 // Writes `text` to `path` so that the file holds either its old content or
 // the whole new one, whatever fails or stops on the way: a temporary file
-// beside it, written, flushed to disk, closed, then renamed over it.
-// Throws SystemError; the temporary is removed on failure.
+// beside it (beside the file a link at `path` names: the link stays),
+// created afresh, written, flushed to disk, closed, then renamed over it.
+// Throws SystemError; a temporary it made is removed on failure.
 void AtomicWrite(UserFiles& files, std::string_view path, std::string_view text);
+// Why the file `--macros` names cannot be used, before any window opens:
+// it exists and is no regular file (a folder, a device, a pipe), or its
+// folder does not exist. Nothing when it may be used. `separators` are the
+// characters that end a folder's name in a path ("/" on POSIX).
+std::optional<std::string> RefuseMacrosFile(UserFiles& files, std::string_view path,
+                                            std::string_view separators);
+
+// The temporary name AtomicWrite uses for `target` (a resolved name).
+std::string TemporaryNameOf(std::string_view target);
+
+// `text` fit to be shown on a terminal or in a box: control characters,
+// and bytes that are no UTF-8, as \xNN (a tab as \t); the rest as it is.
+std::string Printable(std::string_view text);
 
 }  // namespace brondel

@@ -1,5 +1,7 @@
 #include "macro/dispatcher.h"
 
+#include <exception>
+
 #include "input/key_tables.h"
 #include "macro/player.h"
 #include "macro/recorder.h"
@@ -29,7 +31,15 @@ void Timer1_Timer(MacroContext& context) {
       state.CurrentKey = code;
       SkipOnError([&] { RecordKeys(context); });
     } else if (latch == 0) {
-      SkipOnError([&] { PlayKeys(context, code); });
+      // The tick goes on whatever the playback met; its error is noted for
+      // the window to say (PlayKeys has released its keys by then).
+      try {
+        PlayKeys(context, code);
+      } catch (const std::exception& error) {
+        state.PlaybackError = error.what();
+      } catch (...) {
+        state.PlaybackError = "unknown error";
+      }
       state.CurrentKey = code;
     }
     latch = -1;

@@ -46,7 +46,7 @@ std::string Quoted(std::string_view text) {
   return quoted + "\"";
 }
 
-// "|N|" with N 1 to 10 digits of a 32-bit count; nothing otherwise.
+// "|N|" with N 1 to 10 digits, at most kLongestDelay; nothing otherwise.
 std::optional<std::uint32_t> ParseDelay(std::string_view token) {
   if (token.size() < 3 || token.front() != '|' || token.back() != '|')
     return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<std::uint32_t> ParseDelay(std::string_view token) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (value > 0xFFFFFFFFu) return std::nullopt;
+  if (value > kLongestDelay) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
 
@@ -79,7 +79,8 @@ std::optional<std::string> ParseElements(std::string_view rest, std::string& mac
       AppendEvent(macro, token.front() == '+' ? kDownMarkCode : kUpMarkCode, *key);
     } else if (token.front() == '|') {
       const std::optional<std::uint32_t> delay = ParseDelay(token);
-      if (!delay) return "bad delay " + Quoted(token) + " (want |N|, N from 0 to 4294967295 ticks)";
+      if (!delay) return "bad delay " + Quoted(token) + " (want |N|, N from 0 to " +
+             std::to_string(kLongestDelay) + " ticks)";
       AppendDelayField(macro, *delay);
     } else {
       return "cannot read " + Quoted(token) + " (want +Key, -Key or |N|)";
@@ -139,20 +140,57 @@ std::string FormatMacroLine(int slotIndex, std::string_view macro) {
   }
 }
 
-std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros) {
+std::vector<MacrosFileLine> DefaultMacrosFileLayout() {
+  std::vector<MacrosFileLine> layout;
+  for (const char* comment :
+       {"# Brondel's recorded keys, one line per function key. +Key is a press,",
+        "# -Key a release, |N| a wait of N ms before the next key. Keys: A S D W",
+        "# J K L I B N 1 2 9 0 Up Down Left Right Enter Insert Home PageUp",
+        "# PageDown Delete End. Written after each recording; lines that do not",
+        "# read are skipped with a message, and kept until that key is recorded."})
+    layout.push_back({MacrosFileLine::Kind::Text, -1, comment});
+  return layout;
+}
+
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
+                             const std::vector<MacrosFileLine>& layout,
+                             const std::array<bool, kSlotCount>& renewed) {
   std::string text(kMacrosFileVersionLine);
-  text +=
-      "\n# Brondel's recorded keys, one line per function key. +Key is a press,"
-      "\n# -Key a release, |N| a wait of N ms before the next key. Keys: A S D W"
-      "\n# J K L I B N 1 2 9 0 Up Down Left Right Enter Insert Home PageUp"
-      "\n# PageDown Delete End. Written after each recording; lines that do not"
-      "\n# read are skipped with a message.\n";
+  text += '\n';
+  std::array<bool, kSlotCount> written{};
+  for (const MacrosFileLine& line : layout) {
+    const bool validSlot = line.slot >= 0 && line.slot < kSlotCount;
+    const auto index = static_cast<std::size_t>(validSlot ? line.slot : 0);
+    switch (line.kind) {
+      case MacrosFileLine::Kind::Text:
+        text += line.text;
+        break;
+      case MacrosFileLine::Kind::Slot:
+        // An empty slot keeps its line ("F5:") unless it was emptied anew, so
+        // that a later line for the same key stays the duplicate it was.
+        if (!validSlot || written[index] || (renewed[index] && macros[index].empty()))
+          continue;
+        text += FormatMacroLine(line.slot, macros[index]);
+        written[index] = true;
+        break;
+      case MacrosFileLine::Kind::Skipped:
+        if (validSlot && renewed[index]) continue;
+        text += line.text;
+        break;
+    }
+    text += '\n';
+  }
   for (int i = 0; i < kSlotCount; ++i) {
-    if (macros[static_cast<std::size_t>(i)].empty()) continue;
-    text += FormatMacroLine(i, macros[static_cast<std::size_t>(i)]);
+    const auto index = static_cast<std::size_t>(i);
+    if (written[index] || macros[index].empty()) continue;
+    text += FormatMacroLine(i, macros[index]);
     text += '\n';
   }
   return text;
+}
+
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros) {
+  return FormatMacrosFile(macros, DefaultMacrosFileLayout(), {});
 }
 
 ParsedMacrosFile ParseMacrosFile(std::string_view text) {
@@ -176,33 +214,43 @@ ParsedMacrosFile ParseMacrosFile(std::string_view text) {
       parsed.recognised = true;
       continue;
     }
-    if (line.empty() || line.front() == '#') continue;
+    if (line.empty() || line.front() == '#') {
+      parsed.layout.push_back({MacrosFileLine::Kind::Text, -1, std::string(line)});
+      continue;
+    }
+    // A line that does not read is kept as it stood, for the user to mend.
+    const auto skip = [&](int slot, auto&& reason) {
+      parsed.layout.push_back({MacrosFileLine::Kind::Skipped, slot, std::string(line)});
+      if (parsed.problemCount++ < kMacrosFileProblemsKept)
+        parsed.problems.push_back({number, reason()});
+    };
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      parsed.problems.push_back({number, "no function key before a colon"});
+      skip(-1, [] { return std::string("no function key before a colon"); });
       continue;
     }
     const std::string_view keyName = TrimBlanks(line.substr(0, colon));
     const int slot = SlotOfName(keyName);
     if (slot < 0) {
-      parsed.problems.push_back(
-          {number, "unknown function key " + Quoted(keyName) + " (want F1 to F12)"});
+      skip(-1, [&] { return "unknown function key " + Quoted(keyName) + " (want F1 to F12)"; });
       continue;
     }
     const auto index = static_cast<std::size_t>(slot);
     if (parsed.given[index]) {
-      parsed.problems.push_back({number, std::string(kFunctionKeyNames[slot]) +
-                                             " was already given on line " +
-                                             std::to_string(lineOfSlot[index])});
+      skip(slot, [&] {
+        return std::string(kFunctionKeyNames[slot]) + " was already given on line " +
+               std::to_string(lineOfSlot[index]);
+      });
       continue;
     }
     std::string macro;
     if (const auto reason = ParseElements(line.substr(colon + 1), macro)) {
-      parsed.problems.push_back({number, *reason});
+      skip(slot, [&] { return *reason; });
       continue;
     }
     parsed.macros[index] = std::move(macro);
     parsed.given[index] = true;
+    parsed.layout.push_back({MacrosFileLine::Kind::Slot, slot, {}});
     lineOfSlot[index] = number;
   }
   return parsed;

@@ -40,8 +40,40 @@ std::optional<std::uint8_t> KeyByName(std::string_view name);
 // left out; they play as nothing.
 std::string FormatMacroLine(int slotIndex, std::string_view macro);
 
-// The whole file: the version line, a short comment, and one line per
-// non-empty slot, F1 to F12.
+// The largest delay a file may give: the longest wait the player can
+// make (a wait is a signed 32-bit count of ticks).
+inline constexpr std::uint32_t kLongestDelay = 2147483647;
+
+// The most a macros file may hold: far more than twelve full slots and
+// their comments. A larger file is not read at all.
+inline constexpr std::size_t kMacrosFileMaxBytes = 2 * 1024 * 1024;
+
+// One line of a macros file after its version line, as the file had it
+// (blanks around it trimmed).
+struct MacrosFileLine {
+  enum class Kind {
+    Text,     // a comment or a blank line
+    Slot,     // the line that set `slot`
+    Skipped,  // a line that did not read; `slot` is the one it names, or -1
+  };
+  Kind kind = Kind::Text;
+  int slot = -1;
+  std::string text;  // Text and Skipped lines
+  bool operator==(const MacrosFileLine&) const = default;
+};
+
+// A new file's lines: the short comment that says what the file is.
+std::vector<MacrosFileLine> DefaultMacrosFileLayout();
+
+// The whole file: the version line, then `layout` with each slot's line
+// showing the slot as it is now. Comments, blank lines and the lines that
+// did not read stay where they were, except those naming a slot that is
+// `renewed` (recorded or cleared since the file was read): that slot's
+// new content wins. Slots that had no line follow at the end, F1 to F12.
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
+                             const std::vector<MacrosFileLine>& layout,
+                             const std::array<bool, kSlotCount>& renewed);
+// A new file: the default layout, one line per non-empty slot.
 std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros);
 
 struct MacrosFileProblem {
@@ -49,13 +81,19 @@ struct MacrosFileProblem {
   std::string reason;
 };
 
+// How many problems a parse keeps with their reason; the rest are counted.
+inline constexpr std::size_t kMacrosFileProblemsKept = 20;
+
 struct ParsedMacrosFile {
   // False when the text is not a macros file at all (no version line, or
   // another version): nothing was read.
   bool recognised = false;
   std::array<std::string, kSlotCount> macros;
   std::array<bool, kSlotCount> given{};  // a line set this slot
-  std::vector<MacrosFileProblem> problems;  // lines skipped, in file order
+  // The first lines skipped, in file order, and how many were skipped.
+  std::vector<MacrosFileProblem> problems;
+  std::size_t problemCount = 0;
+  std::vector<MacrosFileLine> layout;  // every line after the version line
 };
 
 // Reads the file's text. A line that does not parse is skipped with its

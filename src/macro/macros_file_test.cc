@@ -111,7 +111,7 @@ TEST(MacrosFileTest, WhatTheRecorderLeavesRoundTrips) {
   // A release of a key held since the last recording, delays of 10 digits,
   // a full slot: the edges of what a recording can hold.
   ExpectRoundTrip(0, MacroOf("-A |5| +S"), "a left-over release");
-  ExpectRoundTrip(1, MacroOf("+Enter |4294967295| -Enter"), "the longest delay");
+  ExpectRoundTrip(1, MacroOf("+Enter |2147483647| -Enter"), "the longest delay");
 
   // The recorder itself, stopped by the length limit.
   FakeRig rig;
@@ -160,14 +160,19 @@ TEST(MacrosFileTest, BadLinesAreSkippedWithTheirReason) {
       {"F1: +Space", "unknown key \"Space\""},
       {"F1: +", "unknown key \"\""},
       // numbers: letters, a sign, more than 32 bits, more than 10 digits
-      {"F1: +A |1x0| -A", "bad delay \"|1x0|\" (want |N|, N from 0 to 4294967295 ticks)"},
-      {"F1: +A |-5| -A", "bad delay \"|-5|\" (want |N|, N from 0 to 4294967295 ticks)"},
+      {"F1: +A |1x0| -A", "bad delay \"|1x0|\" (want |N|, N from 0 to 2147483647 ticks)"},
+      {"F1: +A |-5| -A", "bad delay \"|-5|\" (want |N|, N from 0 to 2147483647 ticks)"},
       {"F1: +A |4294967296| -A",
-       "bad delay \"|4294967296|\" (want |N|, N from 0 to 4294967295 ticks)"},
+       "bad delay \"|4294967296|\" (want |N|, N from 0 to 2147483647 ticks)"},
+      // a delay longer than any wait the player can make
+      {"F1: +A |2147483648| -A",
+       "bad delay \"|2147483648|\" (want |N|, N from 0 to 2147483647 ticks)"},
+      {"F1: +A |4294967295| -A",
+       "bad delay \"|4294967295|\" (want |N|, N from 0 to 2147483647 ticks)"},
       {"F1: +A |00000000001| -A",
-       "bad delay \"|00000000001|\" (want |N|, N from 0 to 4294967295 ticks)"},
+       "bad delay \"|00000000001|\" (want |N|, N from 0 to 2147483647 ticks)"},
       // a delay field cut in two by a blank
-      {"F1: +A | 10| -A", "bad delay \"|\" (want |N|, N from 0 to 4294967295 ticks)"},
+      {"F1: +A | 10| -A", "bad delay \"|\" (want |N|, N from 0 to 2147483647 ticks)"},
       // a token that is nothing
       {"F1: +A 120 -A", "cannot read \"120\" (want +Key, -Key or |N|)"},
       // function keys: none, an unknown one, F13

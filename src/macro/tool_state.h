@@ -38,6 +38,9 @@ struct ToolState {
   // Counts the recordings that have ended, so that the window can keep the
   // slots after each one.
   std::uint32_t RecordingsEnded = 0;
+  // Why the last playback ended early on an error, for the window to say;
+  // the window empties it once said.
+  std::string PlaybackError;
   std::string DownMark;
   std::string UpMark;
   std::array<std::int16_t, kWatchedKeyCount> WatchedKeys{};

@@ -12,6 +12,7 @@
 #include "contract/instance_lock_contract.h"
 #include "contract/keyboard_contract.h"
 #include "contract/registry_contract.h"
+#include "contract/user_files_contract.h"
 #include "contract/window_finder_contract.h"
 
 namespace brondel {

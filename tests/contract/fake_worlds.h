@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -137,6 +138,32 @@ struct FakeInstanceLockWorld {
   FakePlatform fake;
   bool otherCopyRuns = false;
   int holders = 0;
+};
+
+// Names are kept as given: "/w/" + name, the separator plays no part.
+struct FakeUserFilesWorld {
+  static constexpr const char* kName = "Fake";
+  UserFiles& files() { return fake.userFiles; }
+  std::string Path(std::string_view name) { return "/w/" + std::string(name); }
+  void PutFile(std::string_view name, std::string_view content) {
+    fake.userFiles.files[Path(name)] = std::string(content);
+  }
+  void PutFolder(std::string_view name) { fake.userFiles.others[Path(name)] = PathKind::Folder; }
+  std::string OtherPath() {
+    fake.userFiles.others["/dev/fifo"] = PathKind::Other;
+    return "/dev/fifo";
+  }
+  bool PutLink(std::string_view name, std::string_view target) {
+    fake.userFiles.links[Path(name)] = std::string(target);
+    return true;
+  }
+  std::optional<std::string> Content(std::string_view name) {
+    const auto found = fake.userFiles.files.find(Path(name));
+    if (found == fake.userFiles.files.end()) return std::nullopt;
+    return found->second;
+  }
+
+  FakePlatform fake;
 };
 
 }  // namespace brondel

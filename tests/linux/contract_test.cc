@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,6 +30,7 @@
 #include <X11/extensions/XTest.h>
 #include "backends/x11/posix_file_finder.h"
 #include "backends/x11/posix_instance_lock.h"
+#include "backends/x11/posix_user_files.h"
 #include "backends/x11/wine_registry.h"
 #include "backends/x11/x11_key_injector.h"
 #include "backends/x11/x11_keyboard_source.h"
@@ -317,6 +322,49 @@ INSTANTIATE_CONTRACT(Linux, InstanceLockContract, FakeInstanceLockWorld,
                      PosixInstanceLockWorld);
 INSTANTIATE_CONTRACT(Linux, KeyboardContract, FakeKeyboardWorld, X11KeyboardWorld);
 INSTANTIATE_CONTRACT(Linux, WindowFinderContract, FakeWindowsWorld, X11WindowsWorld);
+
+// The local disk through the POSIX files, in a temporary folder.
+class PosixUserFilesWorld {
+ public:
+  static constexpr const char* kName = "Posix";
+  PosixUserFilesWorld() {
+    char name[] = "/tmp/brondel-user-files-PosixUserFilesWorldPosixUserFilesWorld";
+    root_ = mkdtemp(name);
+  }
+  ~PosixUserFilesWorld() { std::filesystem::remove_all(root_); }
+  PosixUserFilesWorld(const PosixUserFilesWorld&) = delete;
+  PosixUserFilesWorld& operator=(const PosixUserFilesWorld&) = delete;
+
+  UserFiles& files() { return files_; }
+  std::string Path(std::string_view name) { return root_ + "/" + std::string(name); }
+  void PutFile(std::string_view name, std::string_view content) {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  void PutFolder(std::string_view name) { std::filesystem::create_directory(Path(name)); }
+  std::string OtherPath() {
+    // NOTE: a pipe with no writer: a plain open() would wait for ever.
+    const std::string fifo = Path("fifo");
+    return mkfifo(fifo.c_str(), 0600) == 0 ? fifo : "";
+  }
+  bool PutLink(std::string_view name, std::string_view target) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, Path(name), error);
+    return !error;
+  }
+  std::optional<std::string> Content(std::string_view name) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(Path(name))))
+      return std::nullopt;
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string root_;
+  PosixUserFiles files_;
+};
+
+INSTANTIATE_CONTRACT(Linux, UserFilesContract, FakeUserFilesWorld,
+                     PosixUserFilesWorld);
 
 }  // namespace
 }  // namespace brondel

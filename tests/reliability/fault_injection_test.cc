@@ -104,6 +104,15 @@ TEST(FaultInjection, StartUp) {
             << text;
         return;
       }
+      // A folder that cannot be made or locked: said, and nothing kept.
+      if (failed.rfind("file-mkdir", 0) == 0 || failed.rfind("file-lock", 0) == 0) {
+        ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+        EXPECT_NE(rig.fake.dialogs.shown[0].text.find(" cannot be used (" + failed + " failed)"),
+                  std::string::npos)
+            << rig.fake.dialogs.shown[0].text;
+        EXPECT_TRUE(rig.form.MacrosPath().empty());
+        return;
+      }
       EXPECT_EQ(rig.fake.dialogs.shown, boxes);
     };
     EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 5);

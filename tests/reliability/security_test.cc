@@ -87,7 +87,8 @@ TEST(Security, NoKeyReachesAProgramStartOrAPage) {
   const std::string tmp = macros + ".tmp";
   int saves = 0;
   for (const std::string& entry : rig.fake.system.journal) {
-    const bool save = entry == "file-mkdir " + folder || entry == "file-create " + tmp ||
+    const bool save = entry == "file-mkdir " + folder || entry == "file-resolve " + macros ||
+                      entry == "file-create " + tmp ||
                       entry == "file-write " + tmp || entry == "file-flush" ||
                       entry == "file-close" || entry == "file-rename " + tmp + " " + macros;
     saves += entry == "file-rename " + tmp + " " + macros;

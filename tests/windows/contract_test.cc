@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "backends/win32/win32_keyboard_source.h"
 #include "backends/win32/win32_registry.h"
 #include "backends/win32/win32_services.h"
+#include "backends/win32/win32_user_files.h"
 #include "backends/win32/win32_window_finder.h"
 
 namespace brondel {
@@ -228,6 +234,55 @@ INSTANTIATE_CONTRACT(Windows, KeyboardContract, FakeKeyboardWorld,
                      Win32KeyboardWorld);
 INSTANTIATE_CONTRACT(Windows, WindowFinderContract, FakeWindowsWorld,
                      Win32WindowsWorld);
+
+// The local disk through the Win32 files, in a temporary folder.
+class Win32UserFilesWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+  Win32UserFilesWorld() {
+    namespace fs = std::filesystem;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root_ = (fs::temp_directory_path() / ("brondel-user-files-" + std::to_string(stamp)))
+                .string();
+    fs::create_directory(root_);
+  }
+  ~Win32UserFilesWorld() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  Win32UserFilesWorld(const Win32UserFilesWorld&) = delete;
+  Win32UserFilesWorld& operator=(const Win32UserFilesWorld&) = delete;
+
+  UserFiles& files() { return files_; }
+  std::string Path(std::string_view name) { return root_ + "\\" + std::string(name); }
+  void PutFile(std::string_view name, std::string_view content) {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  void PutFolder(std::string_view name) { std::filesystem::create_directory(Path(name)); }
+  // The null device: a name that is no file on any Windows.
+  std::string OtherPath() { return "\\\\.\\NUL"; }
+  // NOTE: making a link needs a privilege (or developer mode) on Windows;
+  // rows with links are left out where the system refuses.
+  bool PutLink(std::string_view name, std::string_view target) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, Path(name), error);
+    return !error && std::filesystem::is_symlink(Path(name));
+  }
+  std::optional<std::string> Content(std::string_view name) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(Path(name), error)))
+      return std::nullopt;
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string root_;
+  Win32UserFiles files_;
+};
+
+INSTANTIATE_CONTRACT(Windows, UserFilesContract, FakeUserFilesWorld,
+                     Win32UserFilesWorld);
 
 }  // namespace
 }  // namespace brondel

@@ -225,23 +225,78 @@ void FakeUserFiles::MakeFolder(std::string_view folder) {
   system_.Call("file-mkdir " + std::string(folder));
 }
 
-std::optional<std::string> FakeUserFiles::Read(std::string_view path) {
+bool FakeUserFiles::LockFolder(std::string_view folder) {
+  system_.Call("file-lock " + std::string(folder));
+  if (otherProgramHoldsLock) return false;
+  lockedFolders.emplace_back(folder);
+  return true;
+}
+
+bool FakeUserFiles::Exists(std::string_view name) const {
+  return files.contains(name) || others.contains(name) || links.contains(name);
+}
+
+std::string FakeUserFiles::Resolve(std::string_view path) {
+  system_.Call("file-resolve " + std::string(path));
+  return Follow(path);
+}
+
+std::string FakeUserFiles::Follow(std::string_view path) const {
+  std::string name(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    const auto link = links.find(name);
+    if (link == links.end()) return name;
+    name = link->second;
+  }
+  throw SystemError("Too many levels of symbolic links");
+}
+
+PathKind FakeUserFiles::Kind(std::string_view path) {
+  system_.Call("file-kind " + std::string(path));
+  const std::string name = Follow(path);
+  if (files.contains(name)) return PathKind::Regular;
+  const auto other = others.find(name);
+  return other == others.end() ? PathKind::Missing : other->second;
+}
+
+std::optional<std::string> FakeUserFiles::Read(std::string_view path, std::size_t maxBytes) {
   system_.Call("file-read " + std::string(path));
   if (std::find(unreadable.begin(), unreadable.end(), path) != unreadable.end())
     throw SystemError("Permission denied");
-  const auto found = files.find(path);
+  const std::string name = Follow(path);
+  if (const auto other = others.find(name); other != others.end())
+    throw SystemError(std::string(path) + (other->second == PathKind::Folder
+                                               ? ": Is a directory"
+                                               : ": not a regular file"));
+  const auto found = files.find(name);
   if (found == files.end()) return std::nullopt;
+  if (found->second.size() > maxBytes)
+    throw SystemError(std::string(path) + ": larger than " + std::to_string(maxBytes) +
+                      " bytes");
   return found->second;
 }
 
 std::unique_ptr<FileWriter> FakeUserFiles::Create(std::string_view path) {
   system_.Call("file-create " + std::string(path));
+  if (Exists(path)) throw SystemError(std::string(path) + ": File exists");
   files[std::string(path)].clear();
   return std::make_unique<FakeFileWriter>(*this, std::string(path));
 }
 
 void FakeUserFiles::Rename(std::string_view from, std::string_view to) {
   system_.Call("file-rename " + std::string(from) + " " + std::string(to));
+  const auto found = files.find(from);
+  if (found == files.end()) throw SystemError("No such file");
+  if (others.contains(to)) throw SystemError(std::string(to) + ": Is a directory");
+  std::string content = std::move(found->second);
+  files.erase(found);
+  links.erase(std::string(to));  // the link itself is replaced, as rename does
+  files[std::string(to)] = std::move(content);
+}
+
+void FakeUserFiles::RenameNoReplace(std::string_view from, std::string_view to) {
+  system_.Call("file-keep-aside " + std::string(from) + " " + std::string(to));
+  if (Exists(to)) throw SystemError(std::string(to) + ": File exists");
   const auto found = files.find(from);
   if (found == files.end()) throw SystemError("No such file");
   std::string content = std::move(found->second);
@@ -251,8 +306,8 @@ void FakeUserFiles::Rename(std::string_view from, std::string_view to) {
 
 void FakeUserFiles::Remove(std::string_view path) {
   system_.Call("file-remove " + std::string(path));
-  const auto found = files.find(path);
-  if (found != files.end()) files.erase(found);
+  files.erase(std::string(path));
+  links.erase(std::string(path));
 }
 
 void FakeUserFiles::LogError(std::string_view line) noexcept {

@@ -160,27 +160,41 @@ class FakeFileWriter;
 
 // Files in memory. Every step is a fallible call ("file-create <path>",
 // "file-write <path>", "file-flush", "file-close", "file-rename <from>",
-// "file-remove", "file-read <path>", "file-mkdir"); a failing write stores
-// the first half of its data first, as a full disk would.
+// "file-remove", "file-read <path>", "file-mkdir", "file-lock <folder>",
+// "file-kind <path>", "file-resolve <path>"); a failing write stores the
+// first half of its data first, as a full disk would. Besides plain files
+// it holds folders and devices (`others`) and links, as a disk does.
 class FakeUserFiles : public UserFiles {
  public:
   explicit FakeUserFiles(FakeSystem& system) : system_(system) {}
   std::string ConfigFolder() override;
   void MakeFolder(std::string_view folder) override;
-  std::optional<std::string> Read(std::string_view path) override;
+  bool LockFolder(std::string_view folder) override;
+  PathKind Kind(std::string_view path) override;
+  std::string Resolve(std::string_view path) override;
+  std::optional<std::string> Read(std::string_view path, std::size_t maxBytes) override;
   std::unique_ptr<FileWriter> Create(std::string_view path) override;
   void Rename(std::string_view from, std::string_view to) override;
+  void RenameNoReplace(std::string_view from, std::string_view to) override;
   void Remove(std::string_view path) override;
   void LogError(std::string_view line) noexcept override;
 
   std::string configFolder = "C:\\Users\\player\\AppData\\Roaming\\Brondel";
   bool noConfigFolder = false;
   std::map<std::string, std::string, std::less<>> files;
+  // Names that are no plain file: PathKind::Folder or PathKind::Other.
+  std::map<std::string, PathKind, std::less<>> others;
+  // Link -> what it names (another name, which need not exist).
+  std::map<std::string, std::string, std::less<>> links;
   std::vector<std::string> unreadable;  // paths whose Read fails
   std::vector<std::string> errors;      // lines written to standard error
+  std::vector<std::string> lockedFolders;  // by this program
+  bool otherProgramHoldsLock = false;
 
  private:
   friend class FakeFileWriter;
+  bool Exists(std::string_view name) const;
+  std::string Follow(std::string_view path) const;  // Resolve, not journaled
   FakeSystem& system_;
 };
 

@@ -1,7 +1,9 @@
 // The Linux program: the X11 services, the Qt services and the window.
 #include <QApplication>
-#include <QFileInfo>
 #include <QFont>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/user_config.h"
 #include "platform/platform.h"
 #include "platform/polling_keyboard_source.h"
 #include "backends/qt/qt_form_brondel.h"
@@ -44,6 +47,23 @@ int main(int argc, char** argv) {
       return 2;
     case CommandLineAction::Run:
       break;
+  }
+  CommandLineOptions options = commandLine.options;
+  if (options.macrosFile) {
+    // A full name, so that it stays right when the working folder changes
+    // and is what the editor gets to open. Built from the bytes given: a
+    // name need not be UTF-8 on Linux.
+    if (options.macrosFile->front() != '/') {
+      std::vector<char> here(4096);
+      while (getcwd(here.data(), here.size()) == nullptr && errno == ERANGE)
+        here.resize(here.size() * 2);
+      if (here[0] == '/') options.macrosFile = std::string(here.data()) + "/" + *options.macrosFile;
+    }
+    PosixUserFiles look;
+    if (const auto refused = RefuseMacrosFile(look, *options.macrosFile, "/")) {
+      std::fprintf(stderr, "brondel: %s\n", refused->c_str());
+      return 2;
+    }
   }
 
   // NOTE: the keys are read and sent through X; under a Wayland session the
@@ -96,14 +116,7 @@ int main(int argc, char** argv) {
                           userFiles};
 
   QtFormBrondel window(platform);
-  StartOptions start{commandLine.options.minKeyTime, commandLine.options.macrosFile,
-                     commandLine.options.noSave};
-  // The file's name stays right when the working folder changes, and is
-  // what the editor gets to open.
-  if (start.macrosFile)
-    start.macrosFile = QFileInfo(QString::fromLocal8Bit(start.macrosFile->c_str()))
-                           .absoluteFilePath()
-                           .toStdString();
+  StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
   window.Logic().SetStartOptions(std::move(start));
   if (!window.Load()) return 0;  // another copy runs
   // The rest sleeps on the real device, the polling one's included.

@@ -132,6 +132,19 @@ int Run(HINSTANCE instance) {
     case CommandLineAction::Run:
       break;
   }
+  CommandLineOptions options = commandLine.options;
+  if (options.macrosFile) {
+    // A full path: the editor gets to open it, whatever its working folder.
+    const std::wstring given = WideFromUtf8(*options.macrosFile);
+    wchar_t full[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
+    if (length > 0 && length < MAX_PATH * 4) options.macrosFile = Utf8FromWide(full);
+    Win32UserFiles look;
+    if (const auto refused = RefuseMacrosFile(look, *options.macrosFile, "\\/")) {
+      ShowCommandLineText(*refused, true);
+      return 2;
+    }
+  }
 
   // Pixel boxes are scaled by the window itself, so the system must not
   // stretch the window as a bitmap.
@@ -166,15 +179,7 @@ int Run(HINSTANCE instance) {
   if (!form.Create(instance)) return 1;
   dialogs.SetOwner(form.Handle());
   FormBrondel logic(platform, form);
-  StartOptions start{commandLine.options.minKeyTime, commandLine.options.macrosFile,
-                     commandLine.options.noSave};
-  if (start.macrosFile) {
-    // A full path: the editor gets to open it, whatever its working folder.
-    const std::wstring given = WideFromUtf8(*start.macrosFile);
-    wchar_t full[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
-    if (length > 0 && length < MAX_PATH * 4) start.macrosFile = Utf8FromWide(full);
-  }
+  StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
   logic.SetStartOptions(std::move(start));
   form.Attach(logic);
   bool load = false;

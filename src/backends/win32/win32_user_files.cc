@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/system_error.h"
@@ -99,15 +101,103 @@ void Win32UserFiles::MakeFolder(std::string_view folder) {
   }
 }
 
-std::optional<std::string> Win32UserFiles::Read(std::string_view path) {
-  const std::string name(path);
-  HANDLE file = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+Win32UserFiles::~Win32UserFiles() {
+  if (lock_ != nullptr) CloseHandle(static_cast<HANDLE>(lock_));
+}
+
+bool Win32UserFiles::LockFolder(std::string_view folder) {
+  if (lock_ != nullptr) return true;
+  const std::string path = std::string(folder) + "\\brondel.lock";
+  // Open without sharing: a second program is refused until this one ends,
+  // whichever way it ends.
+  HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    if (error == ERROR_SHARING_VIOLATION) return false;
+    ThrowFileError(path, error);
+  }
+  lock_ = file;
+  return true;
+}
+
+namespace {
+
+// Opens what `name` stands for, without reading it: a folder as well as a
+// file (backup semantics), never waiting on a device.
+HANDLE OpenToLookAt(const std::wstring& name) {
+  return CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool IsNotFound(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+PathKind KindOfHandle(HANDLE file) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return PathKind::Other;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return PathKind::Other;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                                                                 : PathKind::Regular;
+}
+
+}  // namespace
+
+PathKind Win32UserFiles::Kind(std::string_view path) {
+  const std::wstring name = WideFromUtf8(path);
+  HANDLE file = OpenToLookAt(name);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (IsNotFound(error)) return PathKind::Missing;
+    // Held by another program, or closed to us: its attributes still say
+    // what it is.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) ThrowFileError(std::string(path), error);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::Regular;
+  }
+  const PathKind kind = KindOfHandle(file);
+  CloseHandle(file);
+  return kind;
+}
+
+std::string Win32UserFiles::Resolve(std::string_view path) {
+  namespace fs = std::filesystem;
+  fs::path name(WideFromUtf8(path));
+  // As many links as the system itself follows; a link to nothing is
+  // followed too, to the file a write would make.
+  for (int hops = 0; hops < 63; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(name, error))) return Utf8FromWide(name.c_str());
+    const fs::path target = fs::read_symlink(name, error);
+    if (error) return Utf8FromWide(name.c_str());
+    name = target.is_absolute() ? target : name.parent_path() / target;
+  }
+  throw SystemError(std::string(path) + ": too many links");
+}
+
+std::optional<std::string> Win32UserFiles::Read(std::string_view path, std::size_t maxBytes) {
+  const std::string name(path);
+  HANDLE file = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (IsNotFound(error)) return std::nullopt;
     ThrowFileError(name, error);
   }
+  const PathKind kind = KindOfHandle(file);
+  if (kind != PathKind::Regular) {
+    CloseHandle(file);
+    throw SystemError(name + (kind == PathKind::Folder ? ": is a folder"
+                                                       : ": not a regular file"));
+  }
+  LARGE_INTEGER size{};
+  const auto tooLarge = [&] {
+    CloseHandle(file);
+    throw SystemError(name + ": larger than " + std::to_string(maxBytes) + " bytes");
+  };
+  if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+    tooLarge();
   std::string content;
   char buffer[16384];
   for (;;) {
@@ -119,6 +209,7 @@ std::optional<std::string> Win32UserFiles::Read(std::string_view path) {
     }
     if (got == 0) break;
     content.append(buffer, got);
+    if (content.size() > maxBytes) tooLarge();
   }
   CloseHandle(file);
   return content;
@@ -126,10 +217,18 @@ std::optional<std::string> Win32UserFiles::Read(std::string_view path) {
 
 std::unique_ptr<FileWriter> Win32UserFiles::Create(std::string_view path) {
   const std::string name(path);
-  HANDLE file = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // CREATE_NEW: never an existing file, nor through a link at the name.
+  HANDLE file = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) ThrowFileError(name, GetLastError());
   return std::make_unique<Win32FileWriter>(file, name);
+}
+
+void Win32UserFiles::RenameNoReplace(std::string_view from, std::string_view to) {
+  const std::string target(to);
+  if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(target).c_str(),
+                   MOVEFILE_WRITE_THROUGH))
+    ThrowFileError(target, GetLastError());
 }
 
 void Win32UserFiles::Rename(std::string_view from, std::string_view to) {

@@ -1,12 +1,16 @@
 #include "backends/x11/posix_user_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/system_error.h"
@@ -81,19 +85,82 @@ void PosixUserFiles::MakeFolder(std::string_view folder) {
   const std::string path(folder);
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
-    // Private: the folder holds what the user typed.
+    // Private: the folder holds what the user typed. A folder that exists
+    // keeps the mode its owner gave it.
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) ThrowErrno(part, errno);
     if (slash == std::string::npos) break;
   }
 }
 
-std::optional<std::string> PosixUserFiles::Read(std::string_view path) {
+PosixUserFiles::~PosixUserFiles() {
+  if (lockFd_ >= 0) close(lockFd_);
+}
+
+bool PosixUserFiles::LockFolder(std::string_view folder) {
+  if (lockFd_ >= 0) return true;
+  const std::string path = std::string(folder) + "/brondel.lock";
+  // O_CLOEXEC: a program we start must not inherit the lock and keep it.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) ThrowErrno(path, errno);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(fd);
+    if (error == EWOULDBLOCK) return false;
+    ThrowErrno(path, error);
+  }
+  lockFd_ = fd;
+  return true;
+}
+
+PathKind PosixUserFiles::Kind(std::string_view path) {
+  struct stat info{};
+  if (stat(std::string(path).c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return PathKind::Missing;
+    ThrowErrno(std::string(path), errno);
+  }
+  if (S_ISREG(info.st_mode)) return PathKind::Regular;
+  if (S_ISDIR(info.st_mode)) return PathKind::Folder;
+  return PathKind::Other;
+}
+
+std::string PosixUserFiles::Resolve(std::string_view path) {
+  std::string name(path);
+  // As many links as the system itself follows.
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+    if (length < 0) return name;  // no link (or nothing): this is the name
+    const std::string next(target, static_cast<std::size_t>(length));
+    name = next.front() == '/' ? next : FolderOf(name) + "/" + next;
+  }
+  throw SystemError(std::string(path) + ": " + strerror(ELOOP));
+}
+
+std::optional<std::string> PosixUserFiles::Read(std::string_view path, std::size_t maxBytes) {
   const std::string name(path);
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // NOTE: O_NONBLOCK, or opening a pipe with no writer waits for ever; a
+  // regular file reads the same with it.
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     ThrowErrno(name, errno);
   }
+  struct stat info{};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    ThrowErrno(name, error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    if (S_ISDIR(info.st_mode)) ThrowErrno(name, EISDIR);
+    throw SystemError(name + ": not a regular file");
+  }
+  const auto tooLarge = [&] {
+    close(fd);
+    throw SystemError(name + ": larger than " + std::to_string(maxBytes) + " bytes");
+  };
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) tooLarge();
   std::string content;
   char buffer[16384];
   for (;;) {
@@ -106,6 +173,7 @@ std::optional<std::string> PosixUserFiles::Read(std::string_view path) {
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > maxBytes) tooLarge();  // it grew while read
   }
   close(fd);
   return content;
@@ -113,7 +181,9 @@ std::optional<std::string> PosixUserFiles::Read(std::string_view path) {
 
 std::unique_ptr<FileWriter> PosixUserFiles::Create(std::string_view path) {
   const std::string name(path);
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Exclusive, and never through a link planted at the name.
+  const int fd =
+      open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) ThrowErrno(name, errno);
   return std::make_unique<PosixFileWriter>(fd, name);
 }
@@ -129,6 +199,17 @@ void PosixUserFiles::Rename(std::string_view from, std::string_view to) {
     fsync(folder);
     close(folder);
   }
+}
+
+void PosixUserFiles::RenameNoReplace(std::string_view from, std::string_view to) {
+  const std::string source(from), target(to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return;
+  if (errno != EINVAL && errno != ENOSYS) ThrowErrno(target, errno);
+  // NOTE: some file systems know no RENAME_NOREPLACE; a hard link fails the
+  // same way on an existing name.
+  if (link(source.c_str(), target.c_str()) != 0) ThrowErrno(target, errno);
+  if (unlink(source.c_str()) != 0) ThrowErrno(source, errno);
 }
 
 void PosixUserFiles::Remove(std::string_view path) {

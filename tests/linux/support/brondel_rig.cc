@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace brondel::testing {
@@ -75,6 +76,7 @@ bool BrondelRig::StartBrondel(const std::string& binary, const std::string& work
   options.env = Env();
   options.workingDir = workingDir;
   options.stdoutPath = tempDir_ + "/brondel.out";
+  options.stderrPath = ErrorsPath();
   processes_.push_back(std::make_unique<ChildProcess>(Argv(binary), options));
   brondel_ = processes_.back().get();
   const bool shown = XClient::WaitUntil(
@@ -94,6 +96,23 @@ int BrondelRig::RunSecondBrondel(int timeoutMs) {
   ChildProcess second(Argv(""), options);
   const auto status = second.WaitFor(timeoutMs);
   return status ? *status : -1;
+}
+
+int BrondelRig::RunToEnd(const std::vector<std::string>& args, int timeoutMs,
+                         std::string& errors) {
+  ChildProcess::Options options;
+  options.env = Env();
+  options.stderrPath = tempDir_ + "/run.err";
+  std::vector<std::string> argv{Binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int status = -1;
+  {
+    ChildProcess run(argv, options);
+    if (const auto ended = run.WaitFor(timeoutMs)) status = *ended;
+  }
+  std::ifstream in(options.stderrPath, std::ios::binary);
+  errors.assign(std::istreambuf_iterator<char>(in), {});
+  return status;
 }
 
 bool BrondelRig::StartStandIn() {

@@ -45,6 +45,12 @@ class BrondelRig {
   // Starts the program and waits for it to end; its exit status, -1 if it
   // did not end within `timeoutMs`.
   int RunSecondBrondel(int timeoutMs);
+  // Starts a copy of the program with `args` and waits for it to end
+  // within `timeoutMs`: its exit status (-1 if it did not end; it is then
+  // killed) and what it wrote on standard error.
+  int RunToEnd(const std::vector<std::string>& args, int timeoutMs, std::string& errors);
+  // Where the program started by StartBrondel writes its standard error.
+  std::string ErrorsPath() const { return tempDir_ + "/brondel.err"; }
   // Starts the stand-in emulator and waits until it has the focus.
   bool StartStandIn();
 

@@ -39,6 +39,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (options.quiet)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  else if (!options.stderrPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!options.workingDir.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
   const int result = posix_spawnp(&pid_, args[0], &actions, nullptr,

@@ -18,6 +18,7 @@ class ChildProcess {
     std::string workingDir;                  // empty: ours
     std::string stdoutPath;                  // empty: /dev/null
     bool quiet = false;                      // stderr to /dev/null
+    std::string stderrPath;                  // else stderr to this file
   };
 
   ChildProcess(const std::vector<std::string>& argv, const Options& options);

@@ -1,0 +1,282 @@
+// The real program and files it must not lose, wait on or write through
+// wrongly, on a private Xvfb: what --macros may name, unreadable files
+// beside older ones kept aside, many bad lines, a kept bad line, a link.
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None) clash with its names.
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/brondel_rig.h"
+
+namespace brondel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BrondelRig;
+using testing::XClient;
+
+constexpr char kTitle[] = "Brondel Player [Experimental]";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Starts the program, which shows a box about its files before its window:
+// waits for the box, hands it to `look` (the box's window), presses its OK
+// and waits for the window. False when either never came.
+bool StartPastTheBox(BrondelRig& rig, const std::function<void(Window)>& look,
+                     int boxTimeoutMs = 20000) {
+  bool started = false;
+  std::thread starter([&] { started = rig.StartBrondel(); });
+  XClient watcher(DisplayString(rig.Client().Get()));
+  Window box = 0;
+  const bool shown = XClient::WaitUntil(
+      [&] {
+        if (watcher.CountWindows(kTitle) != 1) return false;
+        box = watcher.FindWindow(kTitle);
+        return box != 0;
+      },
+      boxTimeoutMs);
+  if (shown) look(box);
+  watcher.StartClock();
+  watcher.At(300);
+  watcher.Tap("Return");  // the box has the focus: Return presses its OK
+  starter.join();
+  return shown && started;
+}
+
+TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
+  BrondelRig rig;
+  const std::string dir = rig.TempDir() + "/targets";
+  fs::create_directories(dir + "/games");
+  WriteFile(dir + "/games/save.dat", "the user's own\n");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a folder with the user's files", dir + "/games", "is a folder"},
+      {"a FIFO (opening it would wait for a writer for ever)", dir + "/fifo",
+       "is not a regular file"},
+      {"a character device (reading it never ends)", "/dev/zero", "is not a regular file"},
+      {"a file in a folder that does not exist", dir + "/missing/macros.txt",
+       "its folder does not exist"},
+  };
+  for (const Case& c : cases) {
+    std::string errors;
+    const int status = rig.RunToEnd({"--macros", c.path}, 10000, errors);
+    EXPECT_EQ(status, 2) << c.what << "\n" << errors;
+    EXPECT_EQ(Lines(errors), 1u) << c.what << "\n" << errors;
+    EXPECT_EQ(errors.rfind("brondel: --macros \"" + c.path + "\"", 0), 0u) << errors;
+    EXPECT_NE(errors.find(c.says), std::string::npos) << c.what << "\n" << errors;
+    EXPECT_EQ(rig.Client().CountWindows(kTitle), 0) << c.what;
+  }
+  // All left as they were, nothing beside them.
+  EXPECT_EQ(ReadFile(dir + "/games/save.dat"), "the user's own\n");
+  EXPECT_TRUE(fs::is_fifo(dir + "/fifo"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "games"}));
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+  // And no lock was left held: the next start opens its window.
+  EXPECT_TRUE(rig.StartBrondel());
+}
+
+TEST(BrondelUserFilesE2E, ADefaultMacrosFileThatIsAFifoIsSaidAndLeftAlone) {
+  BrondelRig rig;
+  fs::create_directories(rig.ConfigDir());
+  const std::string macros = rig.ConfigDir() + "/macros.txt";
+  ASSERT_EQ(mkfifo(macros.c_str(), 0600), 0);
+  ASSERT_TRUE(StartPastTheBox(rig, [](Window) {}));
+  EXPECT_NE(ReadFile(rig.ErrorsPath()).find("macros.txt cannot be read ("), std::string::npos)
+      << ReadFile(rig.ErrorsPath());
+  ASSERT_TRUE(rig.StartStandIn());
+  rig.RecordAHeldOneSecond();
+  ASSERT_TRUE(rig.StopBrondel());
+  EXPECT_TRUE(fs::is_fifo(macros)) << "never replaced by a regular file";
+  EXPECT_FALSE(fs::exists(macros + ".bad"));
+}
+
+// A file that does not read, beside what an earlier start kept aside.
+TEST(BrondelUserFilesE2E, AnUnreadableFileNeverReplacesOneKeptBefore) {
+  struct Content {
+    const char* what;
+    std::string text;
+  };
+  const Content contents[] = {
+      {"a wrong first line", "not a macros file\n"},
+      {"an empty file", ""},
+      {"UTF-16", std::string("\xFF\xFE" "b\0r\0o\0n\0d\0e\0l\0", 16)},
+  };
+  for (const Content& c : contents) {
+    BrondelRig rig;
+    fs::create_directories(rig.ConfigDir());
+    const std::string macros = rig.ConfigDir() + "/macros.txt";
+    WriteFile(macros + ".bad", "brondel-macros 1\nF1: +A |100| -A\n");  // the full set
+    WriteFile(macros, c.text);
+    ASSERT_TRUE(StartPastTheBox(rig, [](Window) {})) << c.what;
+    EXPECT_EQ(ReadFile(macros + ".bad"), "brondel-macros 1\nF1: +A |100| -A\n") << c.what;
+    EXPECT_EQ(ReadFile(macros + ".bad.2"), c.text) << c.what;
+    EXPECT_FALSE(fs::exists(macros)) << c.what;
+    EXPECT_NE(ReadFile(rig.ErrorsPath()).find("it was kept as " + macros + ".bad.2"),
+              std::string::npos)
+        << ReadFile(rig.ErrorsPath());
+  }
+}
+
+TEST(BrondelUserFilesE2E, ManyBadLinesStillOpenTheWindowWithABoxThatFits) {
+  for (const int bad : {1, 50, 100000}) {
+    BrondelRig rig;
+    fs::create_directories(rig.ConfigDir());
+    std::string text = "brondel-macros 1\n";
+    for (int i = 0; i < bad; ++i) text += "F1: +A |1x| -A\n";
+    text += "F2: +S |10| -S\n";
+    WriteFile(rig.ConfigDir() + "/macros.txt", text);
+    int height = 0, screen = 0;
+    ASSERT_TRUE(StartPastTheBox(rig, [&](Window box) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(rig.Client().Get(), box, &attributes);
+      height = attributes.height;
+      screen = HeightOfScreen(attributes.screen);
+    })) << bad << " bad lines";
+    EXPECT_GT(height, 0);
+    EXPECT_LE(height, screen) << bad << " bad lines: the box's OK stays on the screen";
+    const std::string errors = ReadFile(rig.ErrorsPath());
+    EXPECT_LE(Lines(errors), 6u) << errors;
+    if (bad > 5) {
+      EXPECT_NE(errors.find(std::to_string(bad - 5) + " more lines skipped as well."),
+                std::string::npos)
+          << errors;
+    }
+  }
+}
+
+// Shift+F5 with A held, then the file as the program left it.
+std::string RecordAndStop(BrondelRig& rig, const std::string& macros) {
+  rig.RecordAHeldOneSecond();
+  XClient::WaitUntil([&] { return ReadFile(macros).find("\nF5: +A") != std::string::npos; },
+                     3000);
+  rig.StopBrondel();
+  return ReadFile(macros);
+}
+
+TEST(BrondelUserFilesE2E, ALineThatDoesNotReadSurvivesASave) {
+  BrondelRig rig;
+  fs::create_directories(rig.ConfigDir());
+  const std::string macros = rig.ConfigDir() + "/macros.txt";
+  WriteFile(macros,
+            "brondel-macros 1\n# mine\nF1: +A |1x| -A\nF2: +S |10| -S\n\x1b[31mF3: x\n");
+  ASSERT_TRUE(StartPastTheBox(rig, [](Window) {}));
+  // Shown escaped, never acted on by a terminal.
+  const std::string errors = ReadFile(rig.ErrorsPath());
+  EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\\x1B[31mF3"), std::string::npos) << errors;
+  ASSERT_TRUE(rig.StartStandIn());
+  const std::string saved = RecordAndStop(rig, macros);
+  EXPECT_EQ(saved.rfind("brondel-macros 1\n# mine\nF1: +A |1x| -A\nF2: +S |10| -S\n"
+                        "\x1b[31mF3: x\nF5: +A |",
+                        0),
+            0u)
+      << saved;
+}
+
+TEST(BrondelUserFilesE2E, ALinkedMacrosFileHasItsTargetWritten) {
+  BrondelRig rig;
+  fs::create_directories(rig.ConfigDir());
+  const std::string elsewhere = rig.TempDir() + "/synced";
+  fs::create_directories(elsewhere);
+  const std::string target = elsewhere + "/my-macros.txt";
+  WriteFile(target, "brondel-macros 1\nF2: +S |10| -S\n");
+  const std::string macros = rig.ConfigDir() + "/macros.txt";
+  fs::create_symlink(target, macros);
+  ASSERT_TRUE(rig.StartBrondel());
+  ASSERT_TRUE(rig.StartStandIn());
+  rig.RecordAHeldOneSecond();
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] { return ReadFile(target).find("\nF5: +A") != std::string::npos; }, 3000))
+      << ReadFile(target);
+  EXPECT_TRUE(fs::is_symlink(macros)) << "the link stays a link";
+  EXPECT_NE(ReadFile(target).find("F2: +S |10| -S\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(elsewhere + "/my-macros.txt.tmp"));
+}
+
+TEST(BrondelUserFilesE2E, OneProgramPerConfigurationFolder) {
+  BrondelRig rig;
+  fs::create_directories(rig.ConfigDir());
+  // What a crash during a save left, and a link planted where the next
+  // save makes its temporary file.
+  const std::string macros = rig.ConfigDir() + "/macros.txt";
+  WriteFile(macros + ".tmp", "half a fil");
+  ASSERT_TRUE(rig.StartBrondel());
+  EXPECT_FALSE(fs::exists(macros + ".tmp")) << "the stale temporary file is gone at start";
+  const std::string victim = rig.TempDir() + "/victim";
+  WriteFile(victim, "not Brondel's\n");
+  fs::create_symlink(victim, macros + ".tmp");
+  ASSERT_TRUE(rig.StartStandIn());
+  rig.RecordAHeldOneSecond();
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] { return ReadFile(rig.ErrorsPath()).find("Cannot save") != std::string::npos; },
+      5000))
+      << ReadFile(rig.ErrorsPath());
+  EXPECT_EQ(ReadFile(victim), "not Brondel's\n") << "never written through the link";
+
+  // Another runtime folder, the same configuration folder: the second copy
+  // ends, saying why.
+  rig.SetEnv("XDG_RUNTIME_DIR", rig.TempDir() + "/other-runtime");
+  fs::create_directories(rig.TempDir() + "/other-runtime");
+  std::string errors;
+  EXPECT_EQ(rig.RunToEnd({}, 10000, errors), 0);
+  EXPECT_NE(errors.find("another Brondel keeps its files in " + rig.ConfigDir()),
+            std::string::npos)
+      << errors;
+}
+
+TEST(BrondelUserFilesE2E, AFileNameThatIsNotUtf8IsUsedAsGiven) {
+  BrondelRig rig;
+  const std::string name = rig.TempDir() + "/m\xff\xfe.txt";
+  WriteFile(name, "brondel-macros 1\nF5: +A |10| -A\n");
+  rig.SetArgs({"--macros", name});
+  ASSERT_TRUE(rig.StartBrondel());
+  ASSERT_TRUE(rig.StartStandIn());
+  rig.RecordAHeldOneSecond();
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] {
+        const std::string text = ReadFile(name);
+        return text.find("F5: +A |10| -A") == std::string::npos &&
+               text.find("\nF5: +A |") != std::string::npos;
+      },
+      3000))
+      << "the recording lands in the file named: " << ReadFile(name);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(rig.TempDir()))
+    if (entry.path().filename().string().rfind("m", 0) == 0)
+      names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"m\xff\xfe.txt"});
+}
+
+}  // namespace
+}  // namespace brondel
