@@ -74,6 +74,8 @@ class FormBrondel {
   bool LoadMacros(std::vector<std::string>& messages);
   void SaveMacros();
   void SaveMacrosAfterRecording();
+  // Says, after a tick, whether its playback's keys were refused.
+  void ReportPlayback();
   void OpenMacrosFile();
   void ReloadMacrosFile();
   void ClearAllMacros();
@@ -96,6 +98,9 @@ class FormBrondel {
   std::string macrosPath_;
   std::uint32_t recordingsSaved_ = 0;
   bool reportedInBox_ = false;
+  std::uint32_t playbacksReported_ = 0;
+  bool statusSaysRefused_ = false;
+  bool refusalBoxShown_ = false;
 };
 
 }  // namespace brondel

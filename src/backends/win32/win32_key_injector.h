@@ -9,6 +9,7 @@ class Win32KeyInjector : public KeyInjector {
  public:
   void SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                std::uint32_t flags) override;
+  bool FocusRefusesKeys() override;
 };
 
 }  // namespace brondel
