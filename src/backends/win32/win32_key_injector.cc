@@ -10,6 +10,14 @@ namespace brondel {
 
 namespace {
 
+// The keyboard layout of the thread that owns the focused window: the one
+// that turns our keys into characters and key messages there.
+HKL FocusLayout() {
+  HWND focus = GetForegroundWindow();
+  const DWORD thread = focus != nullptr ? GetWindowThreadProcessId(focus, nullptr) : 0;
+  return GetKeyboardLayout(thread);
+}
+
 // What UIPI goes by: the integrity level of a process's token (its
 // mandatory label's last RID) and whether the token is an elevated one.
 struct Rank {
@@ -53,11 +61,25 @@ Rank RankOf(HANDLE process) {
 
 void Win32KeyInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                                std::uint32_t flags) {
+  // A played key is the physical key recorded: its scan code, and the
+  // virtual key the focused program's layout gives that key (on AZERTY the
+  // key at the US A position is 'Q'), so that key messages and DirectInput
+  // agree with what the user's own press there would give.
+  // NOTE: only for keys off the E0 block: the arrows and the editing keys
+  // have the same virtual key on every layout, and some systems do not map
+  // an E0 scan code back.
+  // HACK: KEYEVENTF_SCANCODE would let the system look the key up itself,
+  // but Wine 8 then delivers virtual key 0; so the lookup is ours.
+  WORD key = virtualKey;
+  if (scanCode != 0 && (flags & KEYEVENTF_EXTENDEDKEY) == 0) {
+    const UINT mapped = MapVirtualKeyExW(scanCode, MAPVK_VSC_TO_VK_EX, FocusLayout());
+    if (mapped != 0 && mapped <= 0xFF) key = static_cast<WORD>(mapped);
+  }
   // SendInput rather than keybd_event because it reports a refusal (a UIPI
   // block of a more privileged focus window, a locked desktop).
   INPUT input{};
   input.type = INPUT_KEYBOARD;
-  input.ki.wVk = virtualKey;
+  input.ki.wVk = key;
   input.ki.wScan = scanCode;
   input.ki.dwFlags = flags;
   input.ki.time = 0;
