@@ -50,7 +50,8 @@ WINDOWS_BUILD_PACKAGES=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix
 
 # What running the Windows build under Wine needs. Packages are installed
 # without their recommendations, so this names what Wine's X11 driver loads
-# by itself (the X extension libraries) and its fonts.
-WINE_PACKAGES=("${XVFB_PACKAGES[@]}" wine wine64 x11-utils fonts-wine
+# by itself (the X extension libraries) and its fonts; setxkbmap and
+# xdotool give the layout test its French keymap and the user's keys.
+WINE_PACKAGES=("${XVFB_PACKAGES[@]}" wine wine64 x11-utils x11-xkb-utils xdotool fonts-wine
                libxi6 libxrandr2 libxrender1 libxcursor1 libxfixes3 libxinerama1
                libxcomposite1 libxxf86vm1 libgnutls30 libdbus-1-3)

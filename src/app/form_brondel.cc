@@ -15,6 +15,21 @@
 
 namespace brondel {
 
+namespace {
+
+// Windows keeps the keys of a program from one that runs with higher
+// rights (as administrator); the keys then vanish, often with every send
+// reported as a success. The status line says so after each such playback,
+// a box once per run with the way out.
+constexpr std::string_view kKeysRefusedStatus = "Keys blocked: the game runs as admin";
+constexpr std::string_view kKeysRefusedText =
+    "Windows did not let Brondel's keys reach the focused program. This "
+    "happens when that program runs as administrator and Brondel does not."
+    "\r\n\r\nRun both at the same level: start Brondel as administrator too, "
+    "or the game without it.";
+
+}  // namespace
+
 FormBrondel::FormBrondel(const Platform& platform, FormView& view)
     : platform_(platform),
       view_(view),
@@ -91,6 +106,27 @@ void FormBrondel::Timer1_Timer() {
     SkipOnError([&] { view_.SetControlText("Label7", line); });
   }
   if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
+  if (state_.PlaybacksEnded != playbacksReported_) ReportPlayback();
+}
+
+void FormBrondel::ReportPlayback() {
+  playbacksReported_ = state_.PlaybacksEnded;
+  if (!state_.LastPlaybackRefused) {
+    // A playback that got through: the status line as it was.
+    if (statusSaysRefused_) {
+      if (const ControlLayout* status = FindControl("Label7"))
+        SkipOnError([&] { view_.SetControlText("Label7", status->text); });
+      statusSaysRefused_ = false;
+    }
+    return;
+  }
+  SkipOnError([&] { view_.SetControlText("Label7", kKeysRefusedStatus); });
+  statusSaysRefused_ = true;
+  if (refusalBoxShown_) return;
+  refusalBoxShown_ = true;
+  SkipOnError([&] {
+    platform_.dialogs.Show(kKeysRefusedText, kMessageExclamation, kAppTitle);
+  });
 }
 
 bool FormBrondel::TimerMayRest() const {

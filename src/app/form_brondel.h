@@ -88,6 +88,8 @@ class FormBrondel {
   std::string KeepAside(const std::string& target);
   void SaveMacros();
   void SaveMacrosAfterRecording();
+  // Says, after a tick, whether its playback's keys were refused.
+  void ReportPlayback();
   void OpenMacrosFile();
   void ReloadMacrosFile();
   void ClearAllMacros();
@@ -119,6 +121,9 @@ class FormBrondel {
   // recorded or cleared since: what a save keeps and what it replaces.
   std::vector<MacrosFileLine> macrosLayout_;
   std::array<bool, kSlotCount> renewed_{};
+  std::uint32_t playbacksReported_ = 0;
+  bool statusSaysRefused_ = false;
+  bool refusalBoxShown_ = false;
 };
 
 }  // namespace brondel

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/form_rig.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
 #include "launcher/launcher.h"
 #include "support/fail_each_call.h"
 #include "support/registry_fixture.h"
@@ -160,6 +162,57 @@ TEST(WindowEventsTest, StartButtonStartsTheProgramFound) {
   rig.form.btnStart_Click();
   EXPECT_EQ(rig.fake.programs.startedFiles,
             std::vector<std::string>{"C:\\Games\\Brondel\\vgs.exe"});
+}
+
+// Windows drops the keys sent to a program that runs with higher rights
+// (UIPI). The user hears of it on the status line after every playback so
+// refused, and once per run in a box that says what to do.
+TEST(WindowEventsTest, KeysRefusedByAnElevatedWindowAreSaid) {
+  struct Step {
+    const char* note;
+    bool focusElevated;  // the focused window's process outranks ours
+    bool dropsKeys;      // the system refuses each event (a short SendInput)
+    bool failCheck;      // the rank cannot be told
+    const char* status;  // the status line after the playback
+    std::size_t boxes;   // boxes shown so far in this run
+  };
+  const std::string blocked = "Keys blocked: the game runs as admin";
+  const std::string normal = "Default keys reading only...";
+  const Step steps[] = {
+      {"a plain window", false, false, false, "", 0},
+      {"elevated, every send reported as a success", true, false, false, blocked.c_str(), 1},
+      {"again: the status line again, no second box", true, false, false, blocked.c_str(), 1},
+      {"the keys got through: the status line as it was", false, false, false, normal.c_str(), 1},
+      {"the system refuses the events", false, true, false, blocked.c_str(), 1},
+      {"the rank cannot be told: played as usual", false, false, true, normal.c_str(), 1},
+  };
+  FakeRig rig;
+  rig.Load();
+  rig.Slot(116) = MacroOf("+A |100| -A");
+  double at = 10;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.note);
+    rig.fake.injector.focusElevated = step.focusElevated;
+    rig.fake.injector.dropsKeys = step.dropsKeys;
+    rig.fake.system.alwaysFail.clear();
+    if (step.failCheck) rig.fake.system.alwaysFail = {"focus-check"};
+    rig.fake.injector.events.clear();
+    rig.fake.keyboard.Hold(scan::F5, at, at + 20);
+    rig.RunUntil(static_cast<std::uint64_t>(at) + 600);
+    at += 1000;
+    EXPECT_EQ(rig.fake.view.texts["Label7"], step.status);
+    EXPECT_EQ(rig.fake.dialogs.shown.size(), step.boxes);
+    // Played all the same where the system takes the events: the check may
+    // be wrong, and then nothing is lost.
+    if (!step.dropsKeys) {
+      EXPECT_EQ(rig.fake.injector.events.size(), 40u) << "20 presses and 20 releases of A";
+    }
+    EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
+  }
+  ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_NE(rig.fake.dialogs.shown[0].text.find("administrator"), std::string::npos);
+  EXPECT_NE(rig.fake.dialogs.shown[0].text.find("same level"), std::string::npos);
+  EXPECT_EQ(rig.fake.dialogs.shown[0].style, 48);
 }
 
 }  // namespace

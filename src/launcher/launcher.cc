@@ -46,7 +46,7 @@ void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
   SkipOnError([&] { window = windows.FindTopLevel(kEmulatorTitle); });
   if (window != 0) {
     // By title again, not by the handle found: how a window comes back is
-    // the system's business (on Windows, keys to whatever window is active).
+    // the system's business.
     SkipOnError([&] { windows.RestoreByTitle(kEmulatorTitle); });
     return;
   }

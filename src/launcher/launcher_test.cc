@@ -7,7 +7,6 @@
 
 #include "backends/fake/fake_platform.h"
 #include "platform/quote_argument.h"
-#include "platform/restore_keys.h"
 #include "support/registry_fixture.h"
 
 namespace brondel {
@@ -120,19 +119,11 @@ TEST_F(StartEmulatorTest, RunningEmulatorIsRestoredByTitleWithNoKeys) {
   EXPECT_EQ(fake.system.journal,
             (std::vector<std::string>{"find-window",
                                       "restore Connectix Virtual Game Station"}));
-  // Keys are the window finder's business (Windows sends them, X11 must
-  // not: a window manager takes Alt+Space for its own menu).
+  // No keys on any system: Alt+Space, R restored only where the window
+  // menu's Restore item has R as its letter, and a window manager takes
+  // Alt+Space for its own menu.
   EXPECT_TRUE(fake.injector.events.empty());
   EXPECT_TRUE(fake.programs.started.empty());
-}
-
-TEST(SendRestoreKeysTest, AltSpaceThenR) {
-  FakePlatform fake;
-  SendRestoreKeys(fake.injector);
-  const std::vector<InjectedKey> restore{
-      {18, 56, 0, 0}, {32, 57, 0, 0}, {32, 57, 2, 0},
-      {18, 56, 2, 0}, {82, 19, 0, 0}, {82, 19, 2, 0}};
-  EXPECT_EQ(fake.injector.events, restore);
 }
 
 TEST_F(StartEmulatorTest, OtherTitlesDoNotCount) {
@@ -174,16 +165,6 @@ TEST_F(StartEmulatorTest, AFailedStartIsShown) {
   Start("x");
   EXPECT_EQ(fake.dialogs.shown,
             (std::vector<ShownMessage>{{"start x style=1 failed", 48, "Brondel"}}));
-}
-
-TEST_F(StartEmulatorTest, RestoreKeysNeverLeaveAltOrSpaceDown) {
-  // Fail the 1st, 2nd, ... injection of the sequence in turn.
-  for (int failing = 1; failing <= 6; ++failing) {
-    FakePlatform local;
-    local.system.failAt = failing;
-    EXPECT_ANY_THROW(SendRestoreKeys(local.injector)) << failing;
-    EXPECT_TRUE(local.injector.KeysDown().empty()) << failing;
-  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "input/scroll_lock.h"
 #include "macro/key_wait.h"
 #include "macro/macro_format.h"
+#include "platform/skip_on_error.h"
 
 namespace brondel {
 
@@ -212,7 +213,9 @@ void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release) {
     SendInjection(injector, keyCode, release);
 }
 
-void PlayKeys(MacroContext& context, std::int16_t triggerKey) {
+namespace {
+
+void PlaySlot(MacroContext& context, std::int16_t triggerKey) {
   SetScrollLock(context.keyStates, 0);
   const std::int16_t adjust = context.view.SliderValue();
   if (!IsFunctionKey(triggerKey))
@@ -235,6 +238,30 @@ void PlayKeys(MacroContext& context, std::int16_t triggerKey) {
   if (std::exception_ptr error = held.ReleaseAll(
           context, ending == Wait::Done ? &times : nullptr))
     std::rethrow_exception(error);
+}
+
+void NotePlayback(ToolState& state, bool refused) {
+  ++state.PlaybacksEnded;
+  state.LastPlaybackRefused = refused;
+}
+
+}  // namespace
+
+void PlayKeys(MacroContext& context, std::int16_t triggerKey) {
+  // Asked once, before the keys: the system may drop them silently, with
+  // every send reported as a success.
+  bool refused = false;
+  SkipOnError([&] { refused = context.injector.FocusRefusesKeys(); });
+  try {
+    PlaySlot(context, triggerKey);
+  } catch (const KeysRefused&) {
+    NotePlayback(context.state, true);
+    throw;
+  } catch (...) {
+    NotePlayback(context.state, refused);
+    throw;
+  }
+  NotePlayback(context.state, refused);
 }
 
 }  // namespace brondel

@@ -44,6 +44,11 @@ struct ToolState {
   std::string DownMark;
   std::string UpMark;
   std::array<std::int16_t, kWatchedKeyCount> WatchedKeys{};
+  // Counts the playbacks that have ended, and tells whether the last one
+  // found its keys refused (the focused program runs with higher rights),
+  // so that the window can say so once the tick is over.
+  std::uint32_t PlaybacksEnded = 0;
+  bool LastPlaybackRefused = false;
   // Read by the player at the start of each playback; 0..kMaxMinKeyTime.
   std::int32_t MinKeyTime = kDefaultMinKeyTime;
 

@@ -7,6 +7,9 @@ namespace brondel {
 // Window style of a started program: shown at normal size, with the focus.
 inline constexpr int kShowNormalFocus = 1;
 
+// Every program starts in the folder that holds its program file, where an
+// emulator looks for its BIOS, plugins and memory cards (in this program's
+// own folder when the command line names a program without a folder).
 class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;

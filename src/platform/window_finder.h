@@ -22,9 +22,10 @@ class WindowFinder {
   // window to get there, as the system does it asynchronously, then returns
   // even if it has not. Throws SystemError when no window bears the title or
   // the request cannot be made.
-  //   Windows: activates it and sends Alt+Space, R (the window menu's
-  //   Restore) to the active window; a failed activation is skipped, so the
-  //   keys then go to whatever window is active.
+  //   Windows: activates it and, when it is minimized or maximized, sends
+  //   it the window menu's Restore command (WM_SYSCOMMAND SC_RESTORE, then
+  //   ShowWindow SW_RESTORE if it is still so); no keys, whatever the
+  //   system's language.
   //   X11: asks the window manager (_NET_ACTIVE_WINDOW, which also
   //   de-iconifies), or maps and focuses it itself when none runs; sends no
   //   keys, which a window manager would take for its own shortcuts.

@@ -301,6 +301,52 @@ TEST_F(WinePrefixFixture, AProgramFileIsOneArgumentWhateverItsName) {
   EXPECT_THROW(starter.StartFile(dir_.Path() + "/missing vgs.exe", 1), SystemError);
 }
 
+TEST_F(WinePrefixFixture, AProgramStartsInTheFolderThatHoldsIt) {
+  // Emulators look for their BIOS and memory cards beside themselves.
+  const std::string exe = WindowsProgram("Program Files/VGS/vgs.exe");
+  const std::string folder = fs::canonical(fs::path(exe).parent_path()).string();
+  const std::string tools = fs::canonical(dir_.Path()).string() + "/my tools";
+  fs::create_directory(tools);
+  const std::string script = tools + "/run.sh";
+  std::ofstream(script) << "#!/bin/sh\n";
+  chmod(script.c_str(), 0755);
+  const struct {
+    std::vector<std::string> args;
+    std::string folder;
+  } rows[] = {
+      // A Windows program: its folder in the prefix, whatever the case.
+      {ProgramArguments(R"(C:\program files\vgs\VGS.EXE -x)", Prefix()), folder},
+      {ProgramFileArguments(exe, Prefix()), folder},
+      {ProgramArguments(script + " a", Prefix()), tools},
+      // A bare name: the folder along PATH that holds it.
+      {{"run.sh", "a"}, tools},
+      {{"no-such-program"}, ""},
+  };
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", ("/nonexistent:" + tools).c_str(), 1);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.front() + " " + row.args.back());
+    EXPECT_EQ(StartFolder(row.args, Prefix()), row.folder);
+  }
+  setenv("PATH", path.c_str(), 1);
+
+  // Started, it finds itself there even when named from ours.
+  const std::string pwd = dir_.File("pwd.sh", "#!/bin/sh\npwd > \"$1\"\n");
+  chmod(pwd.c_str(), 0755);
+  fs::create_directory(dir_.Path() + "/elsewhere");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_.Path() + "/elsewhere");
+  PosixProgramStarter starter(Prefix());
+  const std::string marker = dir_.Path() + "/marker";
+  starter.Start("../pwd.sh " + marker, 1);
+  fs::current_path(before);
+  ASSERT_TRUE(testing::XClient::WaitUntil(
+      [&] { return fs::exists(marker) && fs::file_size(marker) > 0; }, 5000));
+  std::string started;
+  std::getline(std::ifstream(marker), started);
+  EXPECT_EQ(started, fs::canonical(dir_.Path()).string());
+}
+
 TEST(PosixProgramStarterTest, StartsWithoutAShellOrFailsAtOnce) {
   TempDir dir;
   const std::string script = dir.File("run.sh", "#!/bin/sh\necho \"$1\" > \"$2\"\n");

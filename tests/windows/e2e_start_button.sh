@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The start button: brings back a minimized emulator (by click and by
-# Alt+S), brings forward one that is not minimized, and with no emulator running starts the program found in the
-# tool's folder, or else the one the registry names.
+# The start button: brings back a minimized or maximized emulator (by click
+# and by Alt+S) without sending it keys, brings forward one that is neither,
+# and with no emulator running starts the program found in the tool's
+# folder, or else the one the registry names, in the folder that holds it.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
 REG_KEY='HKLM\SOFTWARE\Connectix\Connectix Virtual Game Station\General'
@@ -19,6 +20,15 @@ out=$(driver "minimize:$VGS_TITLE" wait:500 "iconic:$VGS_TITLE" \
 expect_eq "minimized first" "iconic 1" "$(sed -n 1p <<<"$out")"
 expect_eq "restored by the button" "iconic 0" "$(sed -n 3p <<<"$out")"
 expect_eq "emulator active" "active $VGS_TITLE" "$(sed -n 4p <<<"$out")"
+# The window menu's Restore command, not Alt+Space, R: no key message, no
+# menu (where the item's letter is not R it stayed open over the game).
+expect_eq "no restore keys" 0 "$(standin_log | grep -cE "^(msg .* vk=(18|32|82) |syschar|menu enter)")"
+out=$(driver "maximize:$VGS_TITLE" wait:500 "zoomed:$VGS_TITLE" "foreground:$FORM_TITLE" \
+  "click:$FORM_TITLE" wait:1500 "zoomed:$VGS_TITLE")
+expect_eq "maximized first" "zoomed 1" "$(sed -n 1p <<<"$out")"
+expect_eq "maximized restored by the button" "zoomed 0" "$(sed -n 3p <<<"$out")"
+expect_eq "still no restore keys" 0 \
+  "$(standin_log | grep -cE "^(msg .* vk=(18|32|82) |syschar|menu enter)")"
 out=$(driver "minimize:$VGS_TITLE" wait:500 "foreground:$FORM_TITLE" \
   down:56 down:31 wait:30 up:31 up:56 wait:1500 "iconic:$VGS_TITLE" \
   keystate:18 keystate:32)
@@ -39,13 +49,23 @@ expect_eq "no second emulator" 1 \
 driver "close:$VGS_TITLE" "gonewin:$VGS_TITLE:5000" >/dev/null
 stop_brondel
 
-# 2. Not running: the first *vgs.exe in the tool's folder is started.
+# What the started stand-in logs ("cwd <its folder>" first).
+started_log="$E2E_DIR/started.log"
+started_log_w=$(winepath -w "$started_log" 2>/dev/null | tr -d '\r')
+started_cwd() { tr -d '\0\r' <"$started_log" 2>/dev/null | sed -n 's/^cwd //p'; }
+
+# 2. Not running: the first *vgs.exe in the tool's folder is started, in
+# that folder, though Brondel runs from another.
 install_brondel "$E2E_DIR/folder"
 cp "$E2E_BIN/vgs_standin.exe" "$E2E_DIR/folder/testvgs.exe"
-start_brondel "$E2E_DIR/folder"
+(cd "$E2E_DIR" && exec env STANDIN_LOG="$started_log_w" wine folder/Brondel.exe \
+  >"$E2E_DIR/brondel.out" 2>&1) &
+E2E_PIDS+=($!)
 driver "waitwin:$FORM_TITLE:15000" >/dev/null
 expect_eq "started from the folder" "waitwin 1" \
   "$(driver "click:$FORM_TITLE" "waitwin:$VGS_TITLE:10000")"
+expect_eq "started in its own folder" \
+  "$(winepath -w "$E2E_DIR/folder" 2>/dev/null | tr -d '\r')" "$(started_cwd)"
 driver "close:$VGS_TITLE" "gonewin:$VGS_TITLE:5000" >/dev/null
 stop_brondel
 
@@ -54,9 +74,12 @@ mkdir -p "$E2E_DIR/emulator"
 cp "$E2E_BIN/vgs_standin.exe" "$E2E_DIR/emulator/"
 location=$(winepath -w "$E2E_DIR/emulator/vgs_standin.exe" 2>/dev/null | tr -d '\r')
 wine reg add "$REG_KEY" /v Location /d "$location" /reg:32 /f >/dev/null 2>&1
-start_brondel "$E2E_DIR/tool"
+rm -f "$started_log"
+start_brondel "$E2E_DIR/tool" STANDIN_LOG="$started_log_w"
 driver "waitwin:$FORM_TITLE:15000" >/dev/null
 expect_eq "started from the registry" "waitwin 1" \
   "$(driver "click:$FORM_TITLE" "waitwin:$VGS_TITLE:10000")"
+expect_eq "started in the folder the registry names" \
+  "$(winepath -w "$E2E_DIR/emulator" 2>/dev/null | tr -d '\r')" "$(started_cwd)"
 wine reg delete "$REG_KEY" /v Location /reg:32 /f >/dev/null 2>&1
 e2e_result

@@ -9,11 +9,14 @@
 //   waitwin:<title>:<ms>    "waitwin <0|1>": did the window appear in time
 //   gonewin:<title>:<ms>    "gonewin <0|1>": did it disappear in time
 //   minimize:<title>        minimize the window
+//   maximize:<title>        maximize the window
 //   iconic:<title>          "iconic <0|1>"
+//   zoomed:<title>          "zoomed <0|1>": is it maximized
 //   active                  "active <title of the foreground window>"
+//   texts:<title>           "text <t>" for each child window's text (UTF-8)
 //   click:<title>           click the window's push button
 //   dismiss:<title>:<ms>    wait for a message box titled <title>, print
-//                           "box <text>" and close it with OK
+//                           "box <text>" (UTF-8) and close it with OK
 //   close:<title>           ask the window to close
 //   rightclick:<title>      a real right click at (120, 20) of the
 //                           window's client area, which opens its menu
@@ -128,6 +131,20 @@ void Run(const std::string& command, const std::string& arg) {
                 WaitFor(nullptr, title, ms, command == "waitwin") != nullptr);
   } else if (command == "minimize") {
     ShowWindow(FindWindowA(nullptr, arg.c_str()), SW_MINIMIZE);
+  } else if (command == "texts") {
+    HWND window = FindWindowA(nullptr, arg.c_str());
+    for (HWND child = window != nullptr ? GetWindow(window, GW_CHILD) : nullptr;
+         child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t text[512] = L"";
+      GetWindowTextW(child, text, 512);
+      char utf8[2048] = "";
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+      std::printf("text %s\n", utf8);
+    }
+  } else if (command == "maximize") {
+    ShowWindow(FindWindowA(nullptr, arg.c_str()), SW_MAXIMIZE);
+  } else if (command == "zoomed") {
+    std::printf("zoomed %d\n", IsZoomed(FindWindowA(nullptr, arg.c_str())) ? 1 : 0);
   } else if (command == "iconic") {
     std::printf("iconic %d\n", IsIconic(FindWindowA(nullptr, arg.c_str())) ? 1 : 0);
   } else if (command == "active") {
@@ -148,9 +165,13 @@ void Run(const std::string& command, const std::string& arg) {
       std::printf("box none\n");
       return;
     }
-    char text[512] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    std::printf("box %s\n", text);
+    // Read as the system holds it and printed as UTF-8, so that a test
+    // sees whether a path outside the ANSI code page came through whole.
+    wchar_t text[1024] = L"";
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    char utf8[4096] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("box %s\n", utf8);
     // NOTE: posting the OK command, not pressing Return: an injected Return
     // whose release goes astray leaves the key down for the next test.
     PostMessageA(box, WM_COMMAND, IDOK, 0);

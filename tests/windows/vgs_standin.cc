@@ -10,6 +10,9 @@
 //   activate on|off t=<ms>               (what brings the window menu up and
 //   syschar <code> alt=<0|1> t=<ms>       down, for reading a failed restore)
 //   menu enter|exit t=<ms>
+//   cwd <current folder, UTF-8>             (first, before "ready")
+// With STANDIN_LOG set, the log goes to that file instead: a stand-in that
+// Brondel starts has no standard output a test can read.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #define DIRECTINPUT_VERSION 0x0800
@@ -95,7 +98,16 @@ int main(int argc, char** argv) {
   // NOTE: only on request: with a buffered device, Wine's Alt+Space menu
   // no longer restored this window in the start button's test.
   const bool buffered = argc > 1 && std::string(argv[1]) == "--buffered";
+  wchar_t logFile[MAX_PATH * 2];
+  const DWORD logLength = GetEnvironmentVariableW(L"STANDIN_LOG", logFile, MAX_PATH * 2);
+  if (logLength > 0 && logLength < MAX_PATH * 2) _wfreopen(logFile, L"w", stdout);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  wchar_t folder[MAX_PATH * 2];
+  const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH * 2, folder);
+  char folderUtf8[MAX_PATH * 6] = "";
+  if (folderLength > 0 && folderLength < MAX_PATH * 2)
+    WideCharToMultiByte(CP_UTF8, 0, folder, -1, folderUtf8, sizeof folderUtf8, nullptr, nullptr);
+  std::printf("cwd %s\n", folderUtf8);
   timeBeginPeriod(1);
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA windowClass{};

@@ -71,6 +71,32 @@ TEST_F(Win32RegistryTest, ValueSizesAroundTheBuffer) {
   EXPECT_EQ(registry_.Close(opened), kRegistrySuccess);
 }
 
+// An installer writes wide text; a path outside the ANSI code page comes
+// back whole, as UTF-8, its size that of the UTF-8 text and its zero.
+TEST_F(Win32RegistryTest, WideTextComesBackAsUtf8) {
+  const std::wstring wide = L"C:\\Jeux\\J\u00e9r\u00f4me \u5c71\u7530\\vgs.exe";
+  const std::string utf8 = "C:\\Jeux\\J\xc3\xa9r\xc3\xb4me \xe5\xb1\xb1\xe7\x94\xb0\\vgs.exe";
+  ASSERT_EQ(RegSetValueExW(key_, L"Location", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                           static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  // 100 letters of three UTF-8 bytes each: fits as wide text, not as UTF-8.
+  const std::wstring long3(100, L'\u5c71');
+  ASSERT_EQ(RegSetValueExW(key_, L"Long", 0, REG_SZ, reinterpret_cast<const BYTE*>(long3.c_str()),
+                           static_cast<DWORD>((long3.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegistryKey opened = 0;
+  ASSERT_EQ(registry_.Open(kHkeyCurrentUser, kTestKey, opened), kRegistrySuccess);
+  std::array<char, 255> buffer{};
+  std::uint32_t size = 255;
+  ASSERT_EQ(registry_.Query(opened, "Location", buffer, size), kRegistrySuccess);
+  EXPECT_EQ(size, utf8.size() + 1);
+  EXPECT_EQ(std::string(buffer.data(), size - 1), utf8);
+  size = 255;
+  EXPECT_EQ(registry_.Query(opened, "Long", buffer, size), kRegistryMoreData);
+  EXPECT_EQ(size, 301u);
+  EXPECT_EQ(registry_.Close(opened), kRegistrySuccess);
+}
+
 TEST_F(Win32RegistryTest, MissingKeyValueAndBadHandleGiveTheSystemsCodes) {
   RegistryKey opened = 0;
   EXPECT_EQ(registry_.Open(kHkeyCurrentUser, "Software\\BrondelTest\\None",

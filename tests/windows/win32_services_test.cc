@@ -17,6 +17,7 @@
 #include "backends/win32/win32_program_starter.h"
 #include "backends/win32/win32_services.h"
 #include "backends/win32/win32_tick_clock.h"
+#include "backends/win32/win32_user_files.h"
 
 namespace brondel {
 namespace {
@@ -85,6 +86,48 @@ TEST_F(Win32FileFinderTest, FolderAndPaths) {
   EXPECT_EQ(finder_.JoinPath("C:\\a\\", "b"), "C:\\a\\b");
   EXPECT_THROW(finder_.FirstMatch("Q:\\no\\such\\folder", "*vgs.exe"),
                SystemError);
+}
+
+// Folders and files named outside the ANSI code page are searched and
+// named whole, as UTF-8.
+TEST_F(Win32FileFinderTest, NamesOutsideTheAnsiCodePage) {
+  const std::wstring wideFolder = WideFromUtf8(folder_) + L"\\J\u00e9r\u00f4me \u5c71\u7530";
+  ASSERT_TRUE(CreateDirectoryW(wideFolder.c_str(), nullptr));
+  const std::wstring file = wideFolder + L"\\\u5c71vgs.exe";
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  CloseHandle(handle);
+  const std::string folder = folder_ + "\\J\xc3\xa9r\xc3\xb4me \xe5\xb1\xb1\xe7\x94\xb0";
+  EXPECT_EQ(finder_.FirstMatch(folder, "*vgs.exe"), "\xe5\xb1\xb1vgs.exe");
+  DeleteFileW(file.c_str());
+  RemoveDirectoryW(wideFolder.c_str());
+}
+
+// Emulators look for their BIOS and memory cards beside themselves: a
+// program starts in the folder of the file CreateProcess runs.
+TEST_F(Win32FileFinderTest, AProgramStartsInItsOwnFolder) {
+  MakeFolder("Program Files");
+  MakeFile("Program");  // a stray file, no program: CreateProcess skips it
+  MakeFile("Program Files\\vgs.exe");
+  const std::wstring folder = WideFromUtf8(folder_);
+  const std::wstring programs = folder + L"\\Program Files";
+  const struct {
+    std::wstring line;
+    std::wstring folder;
+  } rows[] = {
+      {L"\"" + programs + L"\\vgs.exe\" -x", programs},
+      // Unquoted, read part by part as CreateProcess does; ".exe" may be left out.
+      {programs + L"\\vgs.exe -x \"a b\"", programs},
+      {programs + L"\\vgs -x", programs},
+      // A bare name, or one that names no file: the system's search decides.
+      {L"vgs.exe -x", L""},
+      {folder + L"\\missing\\vgs.exe", L""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Utf8FromWide(row.line.c_str()));
+    EXPECT_EQ(ProgramFolderOfCommandLine(row.line), row.folder);
+  }
 }
 
 TEST(Win32Services, FailuresThrowTheSystemsText) {

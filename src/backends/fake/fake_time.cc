@@ -143,6 +143,7 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                            std::uint32_t flags) {
   // Not journaled: a playback sends thousands.
   if (system_.ShouldFail("inject")) throw SystemError("injection failed");
+  if (dropsKeys) throw KeysRefused("Access is denied.");
   // A test that empties `events` empties the times with them.
   if (atMicros.size() > events.size()) atMicros.resize(events.size());
   events.push_back({virtualKey, scanCode, flags, clock_.ElapsedMs()});
@@ -158,6 +159,15 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
       echoTo->Down(scan, nowMs);
     }
   }
+}
+
+bool FakeInjector::FocusRefusesKeys() {
+  // Neither counted nor journaled, so that the failAt numbering and the
+  // journals of the tests that came before it hold: it fails only by name.
+  const auto& fail = system_.alwaysFail;
+  if (std::find(fail.begin(), fail.end(), "focus-check") != fail.end())
+    throw SystemError("focus-check failed");
+  return focusElevated;
 }
 
 void FakeInjector::WaitDelivered() {

@@ -139,11 +139,18 @@ class FakeInjector : public KeyInjector {
                std::uint32_t flags) override;
   // Takes `deliveryMicros` of virtual time, as a busy X server would.
   void WaitDelivered() override;
+  // An elevated window has the focus: answers `focusElevated`.
+  bool FocusRefusesKeys() override;
 
   // Keys whose last event was a press, as the target window sees them.
   std::vector<std::uint8_t> KeysDown() const;
 
   std::vector<InjectedKey> events;
+  // The focused window runs with higher rights: FocusRefusesKeys says so
+  // (it throws when "focus-check" is in the system's alwaysFail); with `dropsKeys` the system
+  // also refuses each event (KeysRefused), as a short SendInput does.
+  bool focusElevated = false;
+  bool dropsKeys = false;
   std::uint64_t deliveryMicros = 0;
   int deliveredWaits = 0;
   // Virtual time each injection costs, and when each one happened.

@@ -116,7 +116,7 @@ void ShowCommandLineText(const std::string& text, bool error) {
     if (shown) return;
   }
   const UINT icon = error ? MB_ICONERROR : MB_ICONINFORMATION;
-  MessageBoxA(nullptr, text.c_str(), "Brondel", MB_OK | icon);
+  MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"Brondel", MB_OK | icon);
 }
 
 int Run(HINSTANCE instance) {
@@ -163,7 +163,7 @@ int Run(HINSTANCE instance) {
   Win32KeyboardStateTable keyStates(injector);
   Win32Beeper beeper;
   Win32MessageDialog dialogs;
-  Win32WindowFinder windows(injector);
+  Win32WindowFinder windows;
   Win32ProgramStarter programs;
   Win32FileFinder files;
   Win32Registry registry;

@@ -8,20 +8,23 @@
 #include <cstdio>
 
 #include "platform/system_error.h"
+#include "backends/win32/win32_user_files.h"
 
 namespace brondel {
 
 namespace {
 
+// UTF-8, as every text above the seam: the system's messages are in the
+// user's language, which the ANSI code page may not hold.
 std::string SystemMessage(DWORD code) {
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
           FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-      reinterpret_cast<char*>(&buffer), 0, nullptr);
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (length == 0 || buffer == nullptr) return {};
-  std::string text(buffer, length);
+  std::string text = Utf8FromWide(buffer);
   LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
                            text.back() == ' '))

@@ -17,28 +17,30 @@ void Win32Beeper::Beep() {
   if (!MessageBeep(MB_OK)) ThrowLastError("MessageBeep");
 }
 
+// The texts are UTF-8 (a path may hold any letter); the box gets them as
+// the system's wide characters.
 void Win32MessageDialog::Show(std::string_view text, int style,
                               std::string_view title) {
-  const std::string textZ(text);
-  const std::string titleZ(title);
-  if (MessageBoxA(reinterpret_cast<HWND>(owner_), textZ.c_str(),
+  const std::wstring textZ = WideFromUtf8(text);
+  const std::wstring titleZ = WideFromUtf8(title);
+  if (MessageBoxW(reinterpret_cast<HWND>(owner_), textZ.c_str(),
                   titleZ.c_str(), static_cast<UINT>(style)) == 0)
     ThrowLastError("MessageBox");
 }
 
 bool Win32MessageDialog::Confirm(std::string_view text, std::string_view title) {
-  const std::string textZ(text);
-  const std::string titleZ(title);
-  const int answer = MessageBoxA(reinterpret_cast<HWND>(owner_), textZ.c_str(), titleZ.c_str(),
+  const std::wstring textZ = WideFromUtf8(text);
+  const std::wstring titleZ = WideFromUtf8(title);
+  const int answer = MessageBoxW(reinterpret_cast<HWND>(owner_), textZ.c_str(), titleZ.c_str(),
                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   if (answer == 0) ThrowLastError("MessageBox");
   return answer == IDYES;
 }
 
 void Win32UrlOpener::Open(NativeWindow owner, std::string_view url) {
-  const std::string urlZ(url);
+  const std::wstring urlZ = WideFromUtf8(url);
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(reinterpret_cast<HWND>(owner), "Open", urlZ.c_str(),
+      ShellExecuteW(reinterpret_cast<HWND>(owner), L"Open", urlZ.c_str(),
                     nullptr, nullptr, SW_SHOWNORMAL));
   // ShellExecute's own convention: a value above 32 is success, anything
   // else an error code (SE_ERR_NOASSOC when nothing handles the address).
@@ -69,7 +71,7 @@ Win32InstanceLock::~Win32InstanceLock() {
 
 bool Win32InstanceLock::TryAcquire() {
   SetLastError(ERROR_SUCCESS);
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name_);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, WideFromUtf8(name_).c_str());
   const DWORD error = GetLastError();
   if (mutex == nullptr) {
     // The name is taken by an object we may not open (another user's copy,

@@ -182,6 +182,33 @@ std::vector<std::string> ProgramFileArguments(std::string_view path,
   return args;
 }
 
+std::string StartFolder(const std::vector<std::string>& args,
+                        const std::string& winePrefix) {
+  if (args.empty()) return {};
+  std::string program = args.front();
+  if (program == "wine" && args.size() > 1 &&
+      (IsWindowsPath(args[1]) || StartsWithMz(args[1])))
+    program = args[1];
+  std::string file;
+  if (IsWindowsPath(program)) {
+    file = WineFilePath(program, winePrefix);
+  } else if (program.find('/') != std::string::npos) {
+    std::error_code error;
+    file = fs::absolute(program, error).string();
+  } else {
+    file = FindOnPath(program);
+    if (!file.empty()) {
+      std::error_code error;
+      file = fs::absolute(file, error).string();
+    }
+  }
+  if (file.empty()) return {};
+  // Through the prefix's drive links to the folder itself.
+  std::error_code error;
+  const fs::path folder = fs::canonical(fs::path(file).parent_path(), error);
+  return error ? std::string() : folder.string();
+}
+
 PosixProgramStarter::PosixProgramStarter() : winePrefix_(WinePrefix()) {}
 
 PosixProgramStarter::~PosixProgramStarter() { ReapEnded(); }
@@ -204,6 +231,22 @@ void PosixProgramStarter::StartFile(std::string_view path, int) {
 
 void PosixProgramStarter::Spawn(std::vector<std::string> args) {
   ReapEnded();
+  const std::string folder = StartFolder(args, winePrefix_);
+  // The program is looked up from the new folder: one named relative to
+  // ours ("./vgs.exe", beside us) must not lose its way.
+  const std::size_t program = args.size() > 1 && args.front() == "wine" ? 1 : 0;
+  std::string& name = args[program];
+  if (!folder.empty() && !IsWindowsPath(name) && name.find('/') != std::string::npos &&
+      name.front() != '/') {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(name, error);
+    if (!error) name = absolute.string();
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // NOTE: under Wine the Unix folder a program starts in becomes its
+  // current folder (C:\... when it lies in the prefix's drive_c).
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -211,7 +254,8 @@ void PosixProgramStarter::Spawn(std::vector<std::string> args) {
   // posix_spawnp reports a failed exec (no such file, not executable) as its
   // result, before the child would run anything.
   const int result =
-      posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (result != 0) ThrowCannotStart(args.front(), strerror(result) + std::string("."));
   started_.push_back(static_cast<int>(pid));
 }

@@ -47,6 +47,12 @@ std::vector<std::string> ProgramArguments(std::string_view commandLine,
 std::vector<std::string> ProgramFileArguments(std::string_view path,
                                               const std::string& winePrefix);
 
+// The folder a program started with `args` (as the two functions above give
+// them) runs in: the one that holds its program file, a Windows program's
+// as the Unix folder of the prefix; empty when the file cannot be found.
+std::string StartFolder(const std::vector<std::string>& args,
+                        const std::string& winePrefix);
+
 // The file that the Windows path `path` ("C:\VGS\vgs.exe") names in the Wine
 // prefix `winePrefix`, each name matched without regard to case; empty when
 // there is no such file.
