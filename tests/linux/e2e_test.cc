@@ -411,7 +411,8 @@ TEST_P(StartButtonE2E, StartsTheProgramInTheToolsFolder) {
   // A name that quoting by the Windows rules cannot carry through their own
   // split of a program name (which knows no escapes).
   const std::string fake = folder + "/Psx \"Dual\" \\\" $(x) & VGS.EXE";
-  std::ofstream(fake) << "#!/bin/sh\necho \"$0\" > \"$(dirname \"$0\")/started.txt\"\n";
+  std::ofstream(fake)
+      << "#!/bin/sh\n{ echo \"$0\"; pwd; } > \"$(dirname \"$0\")/started.txt\"\n";
   chmod(fake.c_str(), 0755);
   ASSERT_TRUE(rig.StartBrondel(folder + "/brondel", rig.TempDir()));
 
@@ -419,9 +420,14 @@ TEST_P(StartButtonE2E, StartsTheProgramInTheToolsFolder) {
   ASSERT_TRUE(XClient::WaitUntil(
       [&] { return std::filesystem::exists(folder + "/started.txt"); }, 5000));
   XClient::WaitUntil([] { return false; }, 200);
-  std::string started;
-  std::getline(std::ifstream(folder + "/started.txt"), started);
+  std::ifstream startedFile(folder + "/started.txt");
+  std::string started, in;
+  std::getline(startedFile, started);
+  std::getline(startedFile, in);
   EXPECT_EQ(started, fake);
+  // In its own folder (an emulator looks for its BIOS beside itself), not
+  // in the one Brondel was started from.
+  EXPECT_EQ(in, std::filesystem::canonical(folder).string());
 }
 
 TEST_P(StartButtonE2E, StartsTheRegistrysUnquotedPathOrSaysWhyNot) {
@@ -439,7 +445,7 @@ TEST_P(StartButtonE2E, StartsTheRegistrysUnquotedPathOrSaysWhyNot) {
   const std::string bin = rig.TempDir() + "/bin";
   std::filesystem::create_directory(bin);
   std::ofstream(bin + "/wine")
-      << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/wine.txt\"\n";
+      << "#!/bin/sh\n{ for a; do printf '%s\\n' \"$a\"; done; pwd; } > \"$(dirname \"$0\")/wine.txt\"\n";
   chmod((bin + "/wine").c_str(), 0755);
   rig.SetEnv("WINEPREFIX", prefix);
   rig.SetEnv("PATH", bin + ":" + std::getenv("PATH"));
@@ -499,7 +505,10 @@ TEST_P(StartButtonE2E, StartsTheRegistrysUnquotedPathOrSaysWhyNot) {
   std::ifstream args(bin + "/wine.txt");
   std::vector<std::string> lines;
   for (std::string line; std::getline(args, line);) lines.push_back(line);
-  EXPECT_EQ(lines, std::vector<std::string>{"C:\\Program Files\\VGS\\vgs.exe"});
+  // Run in the folder of the program file the line names, as Wine maps it.
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "C:\\Program Files\\VGS\\vgs.exe",
+                       std::filesystem::canonical(prefix + "/drive_c/Program Files/VGS").string()}));
   EXPECT_FALSE(boxShown());
 }
 
