@@ -328,7 +328,7 @@ class PosixUserFilesWorld {
  public:
   static constexpr const char* kName = "Posix";
   PosixUserFilesWorld() {
-    char name[] = "/tmp/brondel-user-files-PosixUserFilesWorldPosixUserFilesWorld";
+    char name[] = "/tmp/brondel-user-files-XXXXXX";
     root_ = mkdtemp(name);
   }
   ~PosixUserFilesWorld() { std::filesystem::remove_all(root_); }
