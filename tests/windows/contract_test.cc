@@ -223,8 +223,7 @@ class Win32WindowsWorld {
   }
 
  private:
-  Win32KeyInjector injector_;
-  Win32WindowFinder finder_{injector_};
+  Win32WindowFinder finder_;
   std::vector<std::unique_ptr<TestWindow>> windows_;
 };
 
