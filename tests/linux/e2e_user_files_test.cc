@@ -106,6 +106,40 @@ TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
   EXPECT_TRUE(rig.StartBrondel());
 }
 
+TEST(BrondelUserFilesE2E, AnOptionIsNoOptionsValue) {
+  BrondelRig rig;
+  std::string errors;
+  EXPECT_EQ(rig.RunToEnd({"--macros", "--no-save"}, 10000, errors), 2) << errors;
+  EXPECT_EQ(errors,
+            "brondel: --macros needs a value, not the option \"--no-save\" (write "
+            "--macros=--no-save if that is the value)\n");
+  EXPECT_FALSE(fs::exists("--no-save")) << "no file of that name made";
+  EXPECT_EQ(rig.Client().CountWindows(kTitle), 0);
+}
+
+// A delay longer than the player can wait: refused where it is read, and
+// said, instead of a playback that ends 1 ms after its first press.
+TEST(BrondelUserFilesE2E, ADelayThePlayerCannotWaitIsRefusedWhenRead) {
+  BrondelRig rig;
+  fs::create_directories(rig.ConfigDir());
+  WriteFile(rig.ConfigDir() + "/macros.txt",
+            "brondel-macros 1\nF4: +S |4294967295| -S\nF5: +A |600| -A\n");
+  ASSERT_TRUE(StartPastTheBox(rig, [](Window) {}));
+  EXPECT_NE(ReadFile(rig.ErrorsPath())
+                .find("line 2: bad delay \"|4294967295|\" (want |N|, N from 0 to "
+                      "2147483647 ticks); the line is skipped."),
+            std::string::npos)
+      << ReadFile(rig.ErrorsPath());
+  ASSERT_TRUE(rig.StartStandIn());
+  XClient& c = rig.Client();
+  c.StartClock();
+  c.Tap("F4");
+  c.At(300);
+  for (const testing::LoggedKey& key : rig.StandInLog())
+    EXPECT_NE(key.keysym, "s") << "F4 plays nothing";
+  EXPECT_EQ(c.KeysDown(), 0);
+}
+
 TEST(BrondelUserFilesE2E, ADefaultMacrosFileThatIsAFifoIsSaidAndLeftAlone) {
   BrondelRig rig;
   fs::create_directories(rig.ConfigDir());
