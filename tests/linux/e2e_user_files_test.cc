@@ -190,15 +190,18 @@ TEST(BrondelUserFilesE2E, ManyBadLinesStillOpenTheWindowWithABoxThatFits) {
     for (int i = 0; i < bad; ++i) text += "F1: +A |1x| -A\n";
     text += "F2: +S |10| -S\n";
     WriteFile(rig.ConfigDir() + "/macros.txt", text);
-    int height = 0, screen = 0;
+    int height = 0, screen = 0, width = 0, screenWidth = 0;
     ASSERT_TRUE(StartPastTheBox(rig, [&](Window box) {
       XWindowAttributes attributes{};
       XGetWindowAttributes(rig.Client().Get(), box, &attributes);
       height = attributes.height;
       screen = HeightOfScreen(attributes.screen);
+      width = attributes.width;
+      screenWidth = WidthOfScreen(attributes.screen);
     })) << bad << " bad lines";
     EXPECT_GT(height, 0);
     EXPECT_LE(height, screen) << bad << " bad lines: the box's OK stays on the screen";
+    EXPECT_LE(width, screenWidth) << bad << " bad lines";
     const std::string errors = ReadFile(rig.ErrorsPath());
     EXPECT_LE(Lines(errors), 6u) << errors;
     if (bad > 5) {
