@@ -71,6 +71,7 @@ TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
   fs::create_directories(dir + "/games");
   WriteFile(dir + "/games/save.dat", "the user's own\n");
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  fs::create_directory_symlink(dir + "/games", dir + "/link-to-games");
   struct Case {
     const char* what;
     std::string path;
@@ -83,6 +84,7 @@ TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
       {"a character device (reading it never ends)", "/dev/zero", "is not a regular file"},
       {"a file in a folder that does not exist", dir + "/missing/macros.txt",
        "its folder does not exist"},
+      {"a link to a folder: what it names counts", dir + "/link-to-games", "is a folder"},
   };
   for (const Case& c : cases) {
     std::string errors;
@@ -100,7 +102,8 @@ TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
   for (const auto& entry : fs::directory_iterator(dir))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "games"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "games", "link-to-games"}));
+  EXPECT_TRUE(fs::is_symlink(dir + "/link-to-games"));
   EXPECT_TRUE(fs::is_character_file("/dev/zero"));
   // And no lock was left held: the next start opens its window.
   EXPECT_TRUE(rig.StartBrondel());
