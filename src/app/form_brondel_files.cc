@@ -229,7 +229,8 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
 
 void FormBrondel::SaveMacros() {
   if (!keepMacros_) return;
-  const std::string text = FormatMacrosFile(state_.Macros, macrosLayout_, renewed_);
+  std::vector<MacrosFileLine> layout;
+  const std::string text = FormatMacrosFile(state_.Macros, macrosLayout_, renewed_, &layout);
   const auto error = Try([&] {
     if (!options_.macrosFile) platform_.userFiles.MakeFolder(folder_);
     AtomicWrite(platform_.userFiles, macrosPath_, text);
@@ -241,7 +242,7 @@ void FormBrondel::SaveMacros() {
     return;
   }
   // What the file holds now is what the next save starts from.
-  macrosLayout_ = ParseMacrosFile(text).layout;
+  macrosLayout_ = std::move(layout);
   renewed_ = {};
 }
 

@@ -380,6 +380,40 @@ TEST(UserFilesTest, APlaybackThatEndsOnAnErrorSaysSo) {
   EXPECT_EQ(run.rig.fake.view.texts["Label7"], line);
 }
 
+TEST(UserFilesTest, WhatTheMacrosOptionMayName) {
+  FakePlatform fake;
+  FakeUserFiles& files = fake.userFiles;
+  files.others = {{"C:\\", PathKind::Folder},
+                  {"C:\\Games", PathKind::Folder},
+                  {"C:\\Games\\saves", PathKind::Folder},
+                  {"\\\\.\\COM1", PathKind::Other}};
+  files.files = {{"C:\\Games\\m.txt", "brondel-macros 1\n"}};
+  files.links = {{"C:\\Games\\link.txt", "C:\\Games\\saves"}};
+  struct Row {
+    const char* path;
+    std::optional<std::string> refusal;
+  };
+  const Row rows[] = {
+      {"C:\\Games\\m.txt", std::nullopt},            // an existing file
+      {"C:\\Games\\new.txt", std::nullopt},          // a new one in a folder
+      {"C:\\new.txt", std::nullopt},                 // in the drive's root
+      {"C:\\Games\\saves", "--macros \"C:\\Games\\saves\" is a folder; it needs a file"},
+      {"C:\\Games\\link.txt", "--macros \"C:\\Games\\link.txt\" is a folder; it needs a file"},
+      {"\\\\.\\COM1",
+       "--macros \"\\\\.\\COM1\" is not a regular file (a device, a pipe or a socket)"},
+      {"C:\\Nowhere\\m.txt", "--macros \"C:\\Nowhere\\m.txt\": its folder does not exist"},
+      {"C:\\Games\\m\x1b[2J.txt", std::nullopt},     // shown escaped when refused
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(RefuseMacrosFile(files, row.path, "\\/"), row.refusal) << row.path;
+  fake.system.alwaysFail.push_back("file-kind C:\\Locked\\m.txt");
+  EXPECT_EQ(RefuseMacrosFile(files, "C:\\Nowhere\\m\x1b.txt", "\\/"),
+            "--macros \"C:\\Nowhere\\m\\x1B.txt\": its folder does not exist")
+      << "shown escaped";
+  EXPECT_EQ(RefuseMacrosFile(files, "C:\\Locked\\m.txt", "\\/"),
+            "--macros \"C:\\Locked\\m.txt\" cannot be used (file-kind C:\\Locked\\m.txt failed)");
+}
+
 TEST(UserFilesTest, NoSaveReadsAndWritesNothing) {
   Session run(Files{{kMacros, "brondel-macros 1\nF5: +A\n"},
            {kSettings, "AdjustTiming=1000\nMinKeyTime=17\n"}},

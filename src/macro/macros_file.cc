@@ -1,5 +1,7 @@
 #include "macro/macros_file.h"
 
+#include <utility>
+
 #include "macro/macro_format.h"
 #include "macro/text_lines.h"
 
@@ -154,9 +156,11 @@ std::vector<MacrosFileLine> DefaultMacrosFileLayout() {
 
 std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
                              const std::vector<MacrosFileLine>& layout,
-                             const std::array<bool, kSlotCount>& renewed) {
+                             const std::array<bool, kSlotCount>& renewed,
+                             std::vector<MacrosFileLine>* newLayout) {
   std::string text(kMacrosFileVersionLine);
   text += '\n';
+  std::vector<MacrosFileLine> kept;
   std::array<bool, kSlotCount> written{};
   for (const MacrosFileLine& line : layout) {
     const bool validSlot = line.slot >= 0 && line.slot < kSlotCount;
@@ -179,13 +183,16 @@ std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
         break;
     }
     text += '\n';
+    if (newLayout) kept.push_back(line);
   }
   for (int i = 0; i < kSlotCount; ++i) {
     const auto index = static_cast<std::size_t>(i);
     if (written[index] || macros[index].empty()) continue;
     text += FormatMacroLine(i, macros[index]);
     text += '\n';
+    if (newLayout) kept.push_back({MacrosFileLine::Kind::Slot, i, {}});
   }
+  if (newLayout) *newLayout = std::move(kept);
   return text;
 }
 

@@ -70,9 +70,12 @@ std::vector<MacrosFileLine> DefaultMacrosFileLayout();
 // did not read stay where they were, except those naming a slot that is
 // `renewed` (recorded or cleared since the file was read): that slot's
 // new content wins. Slots that had no line follow at the end, F1 to F12.
+// `written`, when given, receives the new file's layout, as a parse of it
+// would give.
 std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
                              const std::vector<MacrosFileLine>& layout,
-                             const std::array<bool, kSlotCount>& renewed);
+                             const std::array<bool, kSlotCount>& renewed,
+                             std::vector<MacrosFileLine>* written = nullptr);
 // A new file: the default layout, one line per non-empty slot.
 std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros);
 

@@ -71,6 +71,7 @@ TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
   fs::create_directories(dir + "/games");
   WriteFile(dir + "/games/save.dat", "the user's own\n");
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  fs::create_directory_symlink(dir + "/games", dir + "/link-to-games");
   struct Case {
     const char* what;
     std::string path;
@@ -83,6 +84,7 @@ TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
       {"a character device (reading it never ends)", "/dev/zero", "is not a regular file"},
       {"a file in a folder that does not exist", dir + "/missing/macros.txt",
        "its folder does not exist"},
+      {"a link to a folder: what it names counts", dir + "/link-to-games", "is a folder"},
   };
   for (const Case& c : cases) {
     std::string errors;
@@ -100,10 +102,45 @@ TEST(BrondelUserFilesE2E, MacrosOptionRefusesWhatIsNoRegularFile) {
   for (const auto& entry : fs::directory_iterator(dir))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "games"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "games", "link-to-games"}));
+  EXPECT_TRUE(fs::is_symlink(dir + "/link-to-games"));
   EXPECT_TRUE(fs::is_character_file("/dev/zero"));
   // And no lock was left held: the next start opens its window.
   EXPECT_TRUE(rig.StartBrondel());
+}
+
+TEST(BrondelUserFilesE2E, AnOptionIsNoOptionsValue) {
+  BrondelRig rig;
+  std::string errors;
+  EXPECT_EQ(rig.RunToEnd({"--macros", "--no-save"}, 10000, errors), 2) << errors;
+  EXPECT_EQ(errors,
+            "brondel: --macros needs a value, not the option \"--no-save\" (write "
+            "--macros=--no-save if that is the value)\n");
+  EXPECT_FALSE(fs::exists("--no-save")) << "no file of that name made";
+  EXPECT_EQ(rig.Client().CountWindows(kTitle), 0);
+}
+
+// A delay longer than the player can wait: refused where it is read, and
+// said, instead of a playback that ends 1 ms after its first press.
+TEST(BrondelUserFilesE2E, ADelayThePlayerCannotWaitIsRefusedWhenRead) {
+  BrondelRig rig;
+  fs::create_directories(rig.ConfigDir());
+  WriteFile(rig.ConfigDir() + "/macros.txt",
+            "brondel-macros 1\nF4: +S |4294967295| -S\nF5: +A |600| -A\n");
+  ASSERT_TRUE(StartPastTheBox(rig, [](Window) {}));
+  EXPECT_NE(ReadFile(rig.ErrorsPath())
+                .find("line 2: bad delay \"|4294967295|\" (want |N|, N from 0 to "
+                      "2147483647 ticks); the line is skipped."),
+            std::string::npos)
+      << ReadFile(rig.ErrorsPath());
+  ASSERT_TRUE(rig.StartStandIn());
+  XClient& c = rig.Client();
+  c.StartClock();
+  c.Tap("F4");
+  c.At(300);
+  for (const testing::LoggedKey& key : rig.StandInLog())
+    EXPECT_NE(key.keysym, "s") << "F4 plays nothing";
+  EXPECT_EQ(c.KeysDown(), 0);
 }
 
 TEST(BrondelUserFilesE2E, ADefaultMacrosFileThatIsAFifoIsSaidAndLeftAlone) {
@@ -156,15 +193,18 @@ TEST(BrondelUserFilesE2E, ManyBadLinesStillOpenTheWindowWithABoxThatFits) {
     for (int i = 0; i < bad; ++i) text += "F1: +A |1x| -A\n";
     text += "F2: +S |10| -S\n";
     WriteFile(rig.ConfigDir() + "/macros.txt", text);
-    int height = 0, screen = 0;
+    int height = 0, screen = 0, width = 0, screenWidth = 0;
     ASSERT_TRUE(StartPastTheBox(rig, [&](Window box) {
       XWindowAttributes attributes{};
       XGetWindowAttributes(rig.Client().Get(), box, &attributes);
       height = attributes.height;
       screen = HeightOfScreen(attributes.screen);
+      width = attributes.width;
+      screenWidth = WidthOfScreen(attributes.screen);
     })) << bad << " bad lines";
     EXPECT_GT(height, 0);
     EXPECT_LE(height, screen) << bad << " bad lines: the box's OK stays on the screen";
+    EXPECT_LE(width, screenWidth) << bad << " bad lines";
     const std::string errors = ReadFile(rig.ErrorsPath());
     EXPECT_LE(Lines(errors), 6u) << errors;
     if (bad > 5) {
