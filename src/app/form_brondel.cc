@@ -115,7 +115,7 @@ void FormBrondel::SetScrollLock(std::int16_t state) {
 MacroContext FormBrondel::Context() {
   return MacroContext{state_,           input_,           platform_.keyStates,
                       platform_.clock,  platform_.injector, platform_.beeper,
-                      view_};
+                      view_,            platform_.abort};
 }
 
 }  // namespace brondel

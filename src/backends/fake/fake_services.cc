@@ -267,6 +267,11 @@ bool FakeInstanceLock::TryAcquire() {
   return !otherCopyRuns;
 }
 
+void FakeView::AnswerSystem() {
+  // Not journaled: every pass of a wait calls it.
+  if (clock != nullptr) answeredAtMs.push_back(clock->ElapsedMs());
+}
+
 void FakeView::SetTimerEnabled(bool enabled) {
   system_.Call(enabled ? "timer-on" : "timer-off");
   timerEnabled = enabled;

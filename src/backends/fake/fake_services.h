@@ -196,8 +196,12 @@ class FakeView : public FormView {
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
   void PaintNow() override { ++paints; }
+  void AnswerSystem() override;
 
   int paints = 0;
+  // When the window answered the system, in virtual ms (with `clock`).
+  std::vector<std::uint64_t> answeredAtMs;
+  FakeClock* clock = nullptr;
   std::string caption = "Brondel Player [Experimental]";
   bool timerEnabled = true;
   int timerSwitches = 0;
