@@ -15,10 +15,23 @@
 
 namespace brondel {
 
+namespace {
+
+// The same services, the boxes through `dialogs`.
+Platform WithDialogs(const Platform& p, MessageDialog& dialogs) {
+  return Platform{p.keyboard, p.injector,     p.clock,     p.keyStates,
+                  p.beeper,   dialogs,        p.windows,   p.programs,
+                  p.files,    p.registry,     p.urls,      p.instanceLock,
+                  p.userFiles, p.abort};
+}
+
+}  // namespace
+
 FormBrondel::FormBrondel(const Platform& platform, FormView& view)
-    : platform_(platform),
+    : heldDialogs_(platform.dialogs),
+      platform_(WithDialogs(platform, heldDialogs_)),
       view_(view),
-      input_(platform.keyboard, platform.dialogs, kAppTitle) {}
+      input_(platform.keyboard, platform_.dialogs, kAppTitle) {}
 
 bool FormBrondel::Form_Load() {
   bool alone = true;
@@ -75,8 +88,14 @@ void FormBrondel::lblCredits_Click() {
 
 void FormBrondel::Timer1_Timer() {
   MacroContext context = Context();
+  heldDialogs_.Hold();
   brondel::Timer1_Timer(context);
   if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
+  heldDialogs_.Release();
+}
+
+void FormBrondel::ShowHeldMessages() {
+  heldDialogs_.ShowHeld(platform_.abort.Raised());
 }
 
 bool FormBrondel::TimerMayRest() const {

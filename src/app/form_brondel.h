@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/context_menu.h"
+#include "app/held_dialogs.h"
 #include "app/user_config.h"
 #include "input/dinput.h"
 #include "macro/macro_context.h"
@@ -34,6 +35,11 @@ class FormBrondel {
   void HScroll1_Change();
   void lblCredits_Click();
   void Timer1_Timer();
+  // Shows the message boxes the last tick raised (HeldDialogs). The
+  // toolkit window calls it once the tick is over and its guard lifted, so
+  // that ticks go on while a box is open. Boxes are dropped unshown once
+  // the program is asked to end.
+  void ShowHeldMessages();
   // Asked by the window right after each Timer1 tick: whether that tick
   // leaves nothing for another one to do, so that the timer may rest until
   // a key moves (TimerRest).
@@ -82,6 +88,7 @@ class FormBrondel {
   // unless `boxOnce` and a box for files was already shown in this run.
   void Report(const std::vector<std::string>& messages, bool boxOnce);
 
+  HeldDialogs heldDialogs_;  // before platform_, which hands it out
   Platform platform_;
   FormView& view_;
   ToolState state_;

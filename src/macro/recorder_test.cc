@@ -466,13 +466,11 @@ TEST(RecorderWaitTest, TheWindowAnswersTheSystemThroughoutALongWait) {
   rig.form.RecordKeys();
   rig.Slot(117) = MacroOf("+A |20300| -A");
   rig.form.PlayKeys(117);
-  const std::vector<std::uint64_t>& at = rig.fake.view.answeredAtMs;
-  ASSERT_FALSE(at.empty());
-  EXPECT_LE(at.front(), kLongestSleepTicks);
-  std::uint64_t longest = 0;
-  for (std::size_t i = 1; i < at.size(); ++i) longest = std::max(longest, at[i] - at[i - 1]);
-  EXPECT_LE(longest, kLongestSleepTicks + 1u);
-  EXPECT_GE(at.back() + kLongestSleepTicks + 1u, rig.fake.clock.ElapsedMs());
+  const FakeView& view = rig.fake.view;
+  ASSERT_GT(view.answers, 0u);
+  EXPECT_LE(view.firstAnswerMs, kLongestSleepTicks);
+  EXPECT_LE(view.longestAnswerGapMs, kLongestSleepTicks + 1u);
+  EXPECT_GE(view.lastAnswerMs + kLongestSleepTicks + 1u, rig.fake.clock.ElapsedMs());
 }
 
 TEST(RecorderWaitTest, UncoveredWindowIsDrawnDuringTheRecording) {

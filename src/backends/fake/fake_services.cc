@@ -36,6 +36,12 @@ void FakeDialogs::Show(std::string_view text, int style,
                        std::string_view title) {
   system_.Call("dialog " + std::string(text));
   shown.push_back({std::string(text), style, std::string(title)});
+  if (whileOpen) {
+    // Once: a box inside the loop does not run it again.
+    const std::function<void()> loop = std::move(whileOpen);
+    whileOpen = nullptr;
+    loop();
+  }
 }
 
 bool FakeDialogs::Confirm(std::string_view text, std::string_view /*title*/) {
@@ -269,7 +275,10 @@ bool FakeInstanceLock::TryAcquire() {
 
 void FakeView::AnswerSystem() {
   // Not journaled: every pass of a wait calls it.
-  if (clock != nullptr) answeredAtMs.push_back(clock->ElapsedMs());
+  const std::uint64_t now = clock != nullptr ? clock->ElapsedMs() : 0;
+  if (answers++ == 0) firstAnswerMs = now;
+  else longestAnswerGapMs = std::max(longestAnswerGapMs, now - lastAnswerMs);
+  lastAnswerMs = now;
 }
 
 void FakeView::SetTimerEnabled(bool enabled) {

@@ -120,6 +120,9 @@ void QtFormBrondel::Tick() {
   inTick_ = true;
   logic_->Timer1_Timer();
   inTick_ = false;
+  // A box the tick raised: shown now, not from inside the tick, so that
+  // ticks go on in its loop as after any other box.
+  logic_->ShowHeldMessages();
   // Ending: the request's notifier closes the window next.
   if (endRequest_ != nullptr && endRequest_->Raised()) return;
   // NOTE: 1000 wake-ups a second cost a few percent of a core even when no
