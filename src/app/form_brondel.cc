@@ -92,6 +92,20 @@ void FormBrondel::Timer1_Timer() {
   brondel::Timer1_Timer(context);
   if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
   heldDialogs_.Release();
+  ShowReadError();
+}
+
+void FormBrondel::ShowReadError() {
+  // A keyboard that cannot be read makes every hotkey silent: say so where
+  // the user looks, and put the usual text back once reads work again.
+  if (input_.ReadError() == shownReadError_) return;
+  shownReadError_ = input_.ReadError();
+  const ControlLayout* label = FindControl("Label7");
+  const std::string text =
+      !shownReadError_.empty() ? "Cannot read the keyboard: " + shownReadError_
+      : label != nullptr       ? std::string(label->text)
+                               : std::string();
+  SkipOnError([&] { view_.SetControlText("Label7", text); });
 }
 
 void FormBrondel::ShowHeldMessages() {

@@ -80,6 +80,8 @@ class FormBrondel {
   bool LoadMacros(std::vector<std::string>& messages);
   void SaveMacros();
   void SaveMacrosAfterRecording();
+  // The status line says why the keyboard cannot be read, while it cannot.
+  void ShowReadError();
   void OpenMacrosFile();
   void ReloadMacrosFile();
   void ClearAllMacros();
@@ -103,6 +105,7 @@ class FormBrondel {
   std::string macrosPath_;
   std::uint32_t recordingsSaved_ = 0;
   bool reportedInBox_ = false;
+  std::string shownReadError_;
 };
 
 }  // namespace brondel

@@ -210,3 +210,26 @@ TEST(HeldMessagesTest, DroppedWhenTheProgramIsEnding) {
 
 }  // namespace
 }  // namespace brondel
+
+namespace brondel {
+namespace {
+
+// While the keyboard cannot be read (taken away and not given back) the
+// status line says so; once reads work again it reads as before.
+TEST(StatusLineTest, SaysWhileTheKeyboardCannotBeRead) {
+  FakeRig rig;
+  rig.Load();
+  rig.fake.keyboard.readFails = [&](std::uint64_t) {
+    const std::uint64_t now = rig.fake.clock.ElapsedMs();
+    return now >= 100 && now < 300;
+  };
+  rig.RunUntil(50);
+  EXPECT_EQ(rig.fake.view.texts.count("Label7"), 0u) << "nothing to say";
+  rig.RunUntil(200);
+  EXPECT_EQ(rig.fake.view.texts["Label7"], "Cannot read the keyboard: keyboard read failed");
+  rig.RunUntil(400);
+  EXPECT_EQ(rig.fake.view.texts["Label7"], "Default keys reading only...");
+}
+
+}  // namespace
+}  // namespace brondel

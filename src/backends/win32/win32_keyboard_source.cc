@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/reacquire.h"
 #include "platform/system_error.h"
 #include "backends/win32/win32_error.h"
 
@@ -94,7 +95,19 @@ void Win32KeyboardSource::Read(ScanCodeState& state) {
   if (device_ == nullptr)
     throw SystemError(HresultText(DIERR_NOTINITIALIZED));
   lastReadFailed_ = true;
-  Check(device_->GetDeviceState(static_cast<DWORD>(state.size()), state.data()));
+  HRESULT result = S_OK;
+  const auto read = [&] {
+    result = device_->GetDeviceState(static_cast<DWORD>(state.size()), state.data());
+    if (SUCCEEDED(result)) return DeviceRead::Ok;
+    return result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED ? DeviceRead::Lost
+                                                                    : DeviceRead::Failed;
+  };
+  const auto acquire = [&] {
+    const HRESULT acquired = device_->Acquire();
+    if (FAILED(acquired)) result = acquired;  // why it stays lost
+    return SUCCEEDED(acquired);
+  };
+  if (ReadReacquiring(read, acquire) != DeviceRead::Ok) throw SystemError(HresultText(result));
   lastReadFailed_ = false;
   seen_ = state;
 }
