@@ -83,7 +83,13 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   X11KeyboardStateTable keyStates(session);
   X11Beeper beeper(session);
   QtMessageDialog dialogs;
-  X11WindowFinder windows(session);
+  // NOTE: the finder's round trips read whatever the server sends meanwhile
+  // into its connection's queue. On the keyboard's connection a key event
+  // stranded there would wake no rest (its descriptor stays quiet): an
+  // F-key pressed during the start button's search would be seen only at
+  // its release. A connection of its own keeps the two apart.
+  X11Session finderSession;
+  X11WindowFinder windows(finderSession);
   PosixProgramStarter programs;
   PosixFileFinder files;
   WineRegistry registry;
