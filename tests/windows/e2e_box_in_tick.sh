@@ -11,11 +11,13 @@ start_standin_and_brondel
 rm -f "$E2E_CONFIG/macros.txt"
 mkdir "$E2E_CONFIG/macros.txt"
 
-# Shift+F5, A, F5: the recording ends and its save fails.
+# Shift+F5, A, F5: the recording ends and its save fails. F6 is held a
+# while: inside a box's loop a resting timer looks at the keys only every
+# 100 ms.
 out=$(driver "foreground:$VGS_TITLE" \
   down:42 down:63 wait:100 up:63 up:42 wait:300 \
   down:30 wait:200 up:30 wait:300 down:63 wait:50 up:63 wait:1500 \
-  down:64 wait:50 up:64 wait:1000 \
+  down:64 wait:250 up:64 wait:1000 \
   "dismiss:$FORM_TITLE:3000")
 echo "$out"
 box=$(grep -a '^box ' <<<"$out")
