@@ -28,7 +28,7 @@ struct RealX11 {
                              keyStates,     fake.beeper,   fake.dialogs,
                              fake.windows,  fake.programs, fake.files,
                              fake.registry, fake.urls,     fake.instanceLock,
-                             fake.userFiles};
+                             fake.userFiles, fake.abort};
   }
 };
 

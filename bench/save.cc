@@ -82,7 +82,7 @@ int RunSave(Report& report, int runs) {
   const brondel::Platform platform{fake.keyboard, fake.injector, fake.clock, fake.keyStates,
                                    fake.beeper,   fake.dialogs,  fake.windows,
                                    fake.programs, files,         fake.registry,
-                                   fake.urls,     fake.instanceLock, userFiles};
+                                   fake.urls,     fake.instanceLock, userFiles, fake.abort};
   brondel::FormBrondel form(platform, fake.view);
   form.Form_Load();
   if (form.MacrosPath().empty()) {

@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a file of the portable core includes anything but the C++
 # standard library and the project's own headers.
-set(allowed algorithm array cmath cstddef cstdint cstdlib cstring exception
+set(allowed algorithm array atomic cmath cstddef cstdint cstdlib cstring exception
     functional limits memory optional span stdexcept string string_view
     utility vector)
 file(GLOB_RECURSE sources

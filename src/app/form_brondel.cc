@@ -28,12 +28,21 @@ constexpr std::string_view kKeysRefusedText =
     "\r\n\r\nRun both at the same level: start Brondel as administrator too, "
     "or the game without it.";
 
+// The same services, the boxes through `dialogs`.
+Platform WithDialogs(const Platform& p, MessageDialog& dialogs) {
+  return Platform{p.keyboard, p.injector,     p.clock,     p.keyStates,
+                  p.beeper,   dialogs,        p.windows,   p.programs,
+                  p.files,    p.registry,     p.urls,      p.instanceLock,
+                  p.userFiles, p.abort};
+}
+
 }  // namespace
 
 FormBrondel::FormBrondel(const Platform& platform, FormView& view)
-    : platform_(platform),
+    : heldDialogs_(platform.dialogs),
+      platform_(WithDialogs(platform, heldDialogs_)),
       view_(view),
-      input_(platform.keyboard, platform.dialogs, kAppTitle) {}
+      input_(platform.keyboard, platform_.dialogs, kAppTitle) {}
 
 bool FormBrondel::Form_Load() {
   bool alone = true;
@@ -97,6 +106,7 @@ void FormBrondel::lblCredits_Click() {
 
 void FormBrondel::Timer1_Timer() {
   MacroContext context = Context();
+  heldDialogs_.Hold();
   brondel::Timer1_Timer(context);
   if (!state_.PlaybackError.empty()) {
     const std::string line = "The playback of F" + std::to_string(state_.CurrentKey - 111) +
@@ -107,6 +117,8 @@ void FormBrondel::Timer1_Timer() {
   }
   if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
   if (state_.PlaybacksEnded != playbacksReported_) ReportPlayback();
+  heldDialogs_.Release();
+  ShowReadError();
 }
 
 void FormBrondel::ReportPlayback() {
@@ -127,6 +139,23 @@ void FormBrondel::ReportPlayback() {
   SkipOnError([&] {
     platform_.dialogs.Show(kKeysRefusedText, kMessageExclamation, kAppTitle);
   });
+}
+
+void FormBrondel::ShowReadError() {
+  // A keyboard that cannot be read makes every hotkey silent: say so where
+  // the user looks, and put the usual text back once reads work again.
+  if (input_.ReadError() == shownReadError_) return;
+  shownReadError_ = input_.ReadError();
+  const ControlLayout* label = FindControl("Label7");
+  const std::string text =
+      !shownReadError_.empty() ? "Cannot read the keyboard: " + shownReadError_
+      : label != nullptr       ? std::string(label->text)
+                               : std::string();
+  SkipOnError([&] { view_.SetControlText("Label7", text); });
+}
+
+void FormBrondel::ShowHeldMessages() {
+  heldDialogs_.ShowHeld(platform_.abort.Raised());
 }
 
 bool FormBrondel::TimerMayRest() const {
@@ -165,7 +194,7 @@ void FormBrondel::SetScrollLock(std::int16_t state) {
 MacroContext FormBrondel::Context() {
   return MacroContext{state_,           input_,           platform_.keyStates,
                       platform_.clock,  platform_.injector, platform_.beeper,
-                      view_};
+                      view_,            platform_.abort};
 }
 
 }  // namespace brondel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/context_menu.h"
+#include "app/held_dialogs.h"
 #include "app/user_config.h"
 #include "input/dinput.h"
 #include "macro/macro_context.h"
@@ -36,6 +37,11 @@ class FormBrondel {
   void HScroll1_Change();
   void lblCredits_Click();
   void Timer1_Timer();
+  // Shows the message boxes the last tick raised (HeldDialogs). The
+  // toolkit window calls it once the tick is over and its guard lifted, so
+  // that ticks go on while a box is open. Boxes are dropped unshown once
+  // the program is asked to end.
+  void ShowHeldMessages();
   // Asked by the window right after each Timer1 tick: whether that tick
   // leaves nothing for another one to do, so that the timer may rest until
   // a key moves (TimerRest).
@@ -90,6 +96,8 @@ class FormBrondel {
   void SaveMacrosAfterRecording();
   // Says, after a tick, whether its playback's keys were refused.
   void ReportPlayback();
+  // The status line says why the keyboard cannot be read, while it cannot.
+  void ShowReadError();
   void OpenMacrosFile();
   void ReloadMacrosFile();
   void ClearAllMacros();
@@ -98,6 +106,7 @@ class FormBrondel {
   // unless `boxOnce` and a box for files was already shown in this run.
   void Report(const std::vector<std::string>& messages, bool boxOnce);
 
+  HeldDialogs heldDialogs_;  // before platform_, which hands it out
   Platform platform_;
   FormView& view_;
   ToolState state_;
@@ -124,6 +133,7 @@ class FormBrondel {
   std::uint32_t playbacksReported_ = 0;
   bool statusSaysRefused_ = false;
   bool refusalBoxShown_ = false;
+  std::string shownReadError_;
 };
 
 }  // namespace brondel

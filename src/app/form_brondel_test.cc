@@ -11,6 +11,8 @@
 #include "support/readable_keys.h"
 #include "launcher/launcher.h"
 #include "support/fail_each_call.h"
+#include "support/key_chart.h"
+#include "support/readable_keys.h"
 #include "support/registry_fixture.h"
 
 namespace brondel {
@@ -213,6 +215,81 @@ TEST(WindowEventsTest, KeysRefusedByAnElevatedWindowAreSaid) {
   EXPECT_NE(rig.fake.dialogs.shown[0].text.find("administrator"), std::string::npos);
   EXPECT_NE(rig.fake.dialogs.shown[0].text.find("same level"), std::string::npos);
   EXPECT_EQ(rig.fake.dialogs.shown[0].style, 48);
+}
+
+}  // namespace
+}  // namespace brondel
+
+namespace brondel {
+namespace {
+
+// A save that fails after a recording raises its box from the tick: the box
+// comes once the tick is over, and while it is open the hotkeys still work
+// (the ticks go on inside its loop); a tick inside it raises no box of its
+// own in its middle either.
+TEST(HeldMessagesTest, ABoxFromATickComesAfterItAndHotkeysWorkWhileItIsOpen) {
+  FakeRig rig;
+  rig.Load();
+  rig.Slot(117) = MacroOf("+D");
+  rig.fake.system.alwaysFail.push_back("file-flush");  // every save fails
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+  keyboard.Hold(scan::Shift, 10, 30);
+  keyboard.Hold(scan::F5, 10, 40);
+  keyboard.Hold(scan::A, 100, 150);
+  keyboard.Hold(scan::F5, 300, 310);  // ends the recording: the save fails
+  bool shownInATick = true;
+  std::string playedWhileOpen;
+  rig.fake.dialogs.whileOpen = [&] {
+    shownInATick = rig.inTick;
+    // The user presses F6 while the box waits, behind the game.
+    const double now = static_cast<double>(rig.fake.clock.ElapsedMs());
+    keyboard.Hold(scan::F6, now + 50, now + 60);
+    rig.RunUntil(rig.fake.clock.ElapsedMs() + 200);
+    playedWhileOpen = SentKeys(rig.fake.injector);
+  };
+  rig.RunUntil(400);
+  ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_NE(rig.fake.dialogs.shown[0].text.find("Cannot save"), std::string::npos);
+  EXPECT_FALSE(shownInATick);
+  EXPECT_EQ(playedWhileOpen, "+D -D");
+}
+
+// Ended from outside: the program is going, a box would only hold it up.
+TEST(HeldMessagesTest, DroppedWhenTheProgramIsEnding) {
+  FakeRig rig;
+  rig.Load();
+  rig.fake.system.alwaysFail.push_back("file-flush");
+  rig.fake.keyboard.Hold(scan::Shift, 10, 30);
+  rig.fake.keyboard.Hold(scan::F5, 10, 40);
+  rig.fake.keyboard.Hold(scan::A, 100, 150);
+  rig.fake.keyboard.AbortAt(300);
+  rig.RunUntil(400);
+  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |50| -A"));
+  EXPECT_TRUE(rig.fake.dialogs.shown.empty());
+  EXPECT_EQ(rig.fake.userFiles.errors.size(), 1u) << "said on standard error";
+}
+
+}  // namespace
+}  // namespace brondel
+
+namespace brondel {
+namespace {
+
+// While the keyboard cannot be read (taken away and not given back) the
+// status line says so; once reads work again it reads as before.
+TEST(StatusLineTest, SaysWhileTheKeyboardCannotBeRead) {
+  FakeRig rig;
+  rig.Load();
+  rig.fake.keyboard.readFails = [&](std::uint64_t) {
+    const std::uint64_t now = rig.fake.clock.ElapsedMs();
+    return now >= 100 && now < 300;
+  };
+  rig.RunUntil(50);
+  EXPECT_EQ(rig.fake.view.texts.count("Label7"), 0u) << "nothing to say";
+  rig.RunUntil(200);
+  EXPECT_EQ(rig.fake.view.texts["Label7"], "Cannot read the keyboard: keyboard read failed");
+  rig.RunUntil(400);
+  EXPECT_EQ(rig.fake.view.texts["Label7"], "Default keys reading only...");
 }
 
 }  // namespace

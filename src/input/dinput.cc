@@ -19,9 +19,19 @@ namespace {
 constexpr const char* kNotOpen = "The keyboard device is not open.";
 }  // namespace
 
+void DInput::ReadDevice() {
+  try {
+    source_.Read(KeyboardState);
+  } catch (const SystemError& error) {
+    readError_ = error.what();
+    throw;
+  }
+  readError_.clear();
+}
+
 void DInput::ReadWatchedKeys(std::span<const std::int16_t> scanCodes) {
   if (!open_) throw SystemError(kNotOpen);
-  source_.Read(KeyboardState);
+  ReadDevice();
   for (std::int16_t k : scanCodes) {
     if (k < 0 || k >= static_cast<int>(KeyDown.size()))
       throw std::out_of_range("scan code outside the key flags");
@@ -32,7 +42,7 @@ void DInput::ReadWatchedKeys(std::span<const std::int16_t> scanCodes) {
 
 std::int16_t DInput::IsKeyDown(std::int16_t scanCode) {
   if (!open_) throw SystemError(kNotOpen);
-  source_.Read(KeyboardState);
+  ReadDevice();
   if (scanCode < 0 || scanCode > 255)
     throw std::out_of_range("scan code outside the keyboard state");
   return KeyboardState[static_cast<std::size_t>(scanCode)] != 0 ? -1 : 0;

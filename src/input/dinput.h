@@ -47,6 +47,8 @@ class DInput {
   void ReleaseKeyboard();
 
   bool IsOpen() const { return open_; }
+  // Why the last read of the open device failed; empty once one worked.
+  const std::string& ReadError() const { return readError_; }
 
   // The last read, one byte per scan code; non-zero is down.
   std::array<std::uint8_t, 256> KeyboardState{};
@@ -58,6 +60,9 @@ class DInput {
   MessageDialog& dialogs_;
   std::string boxTitle_;
   bool open_ = false;
+  std::string readError_;
+
+  void ReadDevice();
 };
 
 }  // namespace brondel

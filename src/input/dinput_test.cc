@@ -120,3 +120,59 @@ TEST(ScrollLockTest, FailedTableCallsGoUnnoticed) {
 
 }  // namespace
 }  // namespace brondel
+
+#include "platform/reacquire.h"
+
+namespace brondel {
+namespace {
+
+// A device as DirectInput keeps it: the system takes it away (lost), reads
+// then fail until it is acquired again; acquiring fails while the secure
+// desktop holds the keyboard.
+struct SimulatedDevice {
+  bool acquired = true;
+  bool secureDesktop = false;
+  bool broken = false;  // fails for another reason: acquiring does not help
+  int acquires = 0;
+  DeviceRead Read() const {
+    if (broken) return DeviceRead::Failed;
+    return acquired ? DeviceRead::Ok : DeviceRead::Lost;
+  }
+  bool Acquire() {
+    ++acquires;
+    acquired = !secureDesktop;
+    return acquired;
+  }
+  DeviceRead ReadAsTheBackendDoes() {
+    return ReadReacquiring([&] { return Read(); }, [&] { return Acquire(); });
+  }
+};
+
+TEST(ReacquireTest, ALostDeviceIsAcquiredAgainAndRead) {
+  SimulatedDevice device;
+  EXPECT_EQ(device.ReadAsTheBackendDoes(), DeviceRead::Ok);
+  EXPECT_EQ(device.acquires, 0) << "a device in hand is not acquired again";
+
+  // The lock screen takes it: the next read gets it back and reads.
+  device.acquired = false;
+  EXPECT_EQ(device.ReadAsTheBackendDoes(), DeviceRead::Ok);
+  EXPECT_EQ(device.acquires, 1);
+
+  // A UAC prompt holds the keyboard: each read tries again, in vain...
+  device.acquired = false;
+  device.secureDesktop = true;
+  EXPECT_EQ(device.ReadAsTheBackendDoes(), DeviceRead::Lost);
+  EXPECT_EQ(device.ReadAsTheBackendDoes(), DeviceRead::Lost);
+  // ...until it is gone.
+  device.secureDesktop = false;
+  EXPECT_EQ(device.ReadAsTheBackendDoes(), DeviceRead::Ok);
+  EXPECT_EQ(device.acquires, 4);
+
+  // Any other failure is not the device being taken away.
+  device.broken = true;
+  EXPECT_EQ(device.ReadAsTheBackendDoes(), DeviceRead::Failed);
+  EXPECT_EQ(device.acquires, 4);
+}
+
+}  // namespace
+}  // namespace brondel

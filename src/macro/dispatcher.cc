@@ -18,6 +18,9 @@ void Timer1_Timer(MacroContext& context) {
   SkipOnError([&] { input.ReadWatchedKeys(state.WatchedKeys); });
 
   for (std::int16_t code = kFirstFunctionKey; code <= kLastFunctionKey; ++code) {
+    // The program is ending: start nothing more, not even a key pressed
+    // in the same tick as the playback the request cut short.
+    if (context.abort.Raised()) break;
     const auto scan = static_cast<std::size_t>(TriggerScanCode(code));
     std::int16_t& latch = state.KeyWasDown[static_cast<std::size_t>(code)];
     if (input.KeyDown[scan] == 0) {

@@ -105,6 +105,35 @@ TEST_F(DispatcherTest, TwoKeysInOneTickPlayLowerFirst) {
   EXPECT_EQ(state.CurrentKey, 118);
 }
 
+TEST_F(DispatcherTest, EndedFromOutsideStartsNothingMore) {
+  // F3 and F7 in one tick; the program is ended during F3's playback: F7,
+  // next in the same tick, does not play, nor does anything pressed later.
+  rig.Slot(114) = MacroOf("+D |3000| -D");
+  keyboard.Hold(scan::F7, 10, 20);
+  keyboard.Hold(scan::F3, 10, 20);
+  keyboard.AbortAt(500);
+  keyboard.Hold(scan::Shift, 600, 700);
+  keyboard.Hold(scan::F5, 600, 700);
+  keyboard.Hold(scan::F6, 800, 810);
+  rig.RunUntil(1000);
+  EXPECT_EQ(Sent(rig.fake.injector), "|12| +D |488| -D");
+  EXPECT_EQ(rig.fake.beeper.beeps, 0);
+}
+
+TEST_F(DispatcherTest, RecordingEndedFromOutsideIsKept) {
+  // The slot holds what was recorded, whole, and the macros file gets it,
+  // as after a recording ended by its function key.
+  keyboard.Hold(scan::Shift, 10, 30);
+  keyboard.Hold(scan::F5, 10, 40);
+  keyboard.Hold(scan::A, 100, 150);
+  keyboard.AbortAt(400);
+  rig.RunUntil(500);
+  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |50| -A"));
+  const auto saved = rig.fake.userFiles.files.find(rig.form.MacrosPath());
+  ASSERT_NE(saved, rig.fake.userFiles.files.end());
+  EXPECT_NE(saved->second.find("F5: +A |50| -A"), std::string::npos) << saved->second;
+}
+
 TEST_F(DispatcherTest, ShiftWithAKeyRecordsItsSlot) {
   keyboard.Hold(scan::Shift, 10, 30);
   keyboard.Hold(scan::F5, 10, 40);

@@ -8,6 +8,11 @@ namespace brondel {
 
 void WaitForKeys(MacroContext& context, std::optional<std::uint32_t> deadline) {
   for (;;) {
+    // Only what the system asks: no click, key or slider event runs, so no
+    // tick can nest. A close raises the request looked at next.
+    SkipOnError([&] { context.view.AnswerSystem(); });
+    // Ending from outside: the caller looks at the request and ends.
+    if (context.abort.Raised()) return;
     std::uint32_t timeout = kLongestSleepTicks;
     if (deadline) {
       // Signed: a deadline already passed, however the counter wrapped.

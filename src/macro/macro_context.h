@@ -2,6 +2,7 @@
 
 #include "input/dinput.h"
 #include "macro/tool_state.h"
+#include "platform/abort_request.h"
 #include "platform/beeper.h"
 #include "platform/form_view.h"
 #include "platform/key_injector.h"
@@ -19,6 +20,9 @@ struct MacroContext {
   KeyInjector& injector;
   Beeper& beeper;
   FormView& view;
+  // Raised from outside to end the program: a recording or a playback
+  // ends at once, as right Shift ends a playback.
+  const AbortRequest& abort;
 };
 
 }  // namespace brondel

@@ -21,6 +21,14 @@ namespace {
 
 enum class Wait { Done, Abort };
 
+// Right Shift held, or the program asked to end from outside: either ends
+// the playback at once, its held keys released. The request is looked at
+// first: it needs no read of the device, which may be the thing failing.
+bool EndNow(MacroContext& context) {
+  return context.abort.Raised() ||
+         context.input.IsKeyDown(kScanRightShift) != 0;
+}
+
 // When each key's last press and release went out in this playback, so
 // that every played key stays down, and then up, for at least the minimum
 // key time: a game that samples its keyboard once per frame would miss a key
@@ -32,8 +40,8 @@ class KeyTimes {
   bool Active() const { return min_ > 0; }
 
   // Waits until an event of `key` may start: the minimum key time after
-  // the key's last opposite event went out. Right Shift is watched as in
-  // any wait.
+  // the key's last opposite event went out. Right Shift and a request to
+  // end are watched as in any wait.
   Wait Before(MacroContext& context, std::uint8_t key, bool release) {
     if (!Active()) return Wait::Done;
     const Since& opposite = release ? entries_[key].press : entries_[key].release;
@@ -41,7 +49,7 @@ class KeyTimes {
     const std::uint32_t bound = opposite.tick + static_cast<std::uint32_t>(min_);
     // Signed differences: the counter may pass 2^31 or 2^32 meanwhile.
     while (static_cast<std::int32_t>(context.clock.Now() - bound) < 0) {
-      if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
+      if (EndNow(context)) return Wait::Abort;
       WaitForKeys(context, bound);
     }
     return Wait::Done;
@@ -143,7 +151,7 @@ Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
   // Right Shift is looked at once even when there is nothing to wait.
   for (;;) {
     const std::uint32_t now = context.clock.Now();
-    if (context.input.IsKeyDown(kScanRightShift) != 0) return Wait::Abort;
+    if (EndNow(context)) return Wait::Abort;
     if (static_cast<std::int64_t>(now - t0) >= ticks) return Wait::Done;
     // Asleep until a key moves (right Shift, maybe) or shortly before the
     // end; the last stretch is polled. `ticks` is below 2^31 here.
@@ -166,6 +174,9 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
   MacroReader reader(macro, MarkOf(context.state.DownMark),
                      MarkOf(context.state.UpMark));
   for (;;) {
+    // Between two waits a long run of events may follow: a request to end
+    // from outside is looked at before each.
+    if (context.abort.Raised()) return Wait::Abort;
     const MacroElement element = reader.Next();
     switch (element.kind) {
       case MacroElement::Kind::End:

@@ -11,13 +11,14 @@ inline constexpr int kInjectionsPerEvent = 20;
 
 // Plays the slot of the function key `triggerKey` (F1..F12) into whatever
 // window has the focus, each delay shortened by the timing slider's value.
-// Holding right Shift during a wait ends it early; a wait sleeps until a key
+// Holding right Shift during a wait ends it early, and so does a request to
+// end the program from outside (context.abort), at any point; a wait sleeps until a key
 // moves or its end is near. Every key stays down, and up before it is
 // pressed again, for at least the tool state's MinKeyTime
 // ticks; where that is longer than the recorded timing, the rest of the
 // macro moves later. Keys it pressed and did not release are released before
 // it returns, whatever the ending (honouring MinKeyTime only at a normal
-// end). Errors
+// end: after right Shift or a request to end they follow at once). Errors
 // (a bad trigger key, a failed read or injection) end the playback and are
 // rethrown to the caller.
 void PlayKeys(MacroContext& context, std::int16_t triggerKey);

@@ -200,13 +200,14 @@ TEST_F(PlayerTest, StrayCharactersAreSkippedOneByOne) {
 // `adjust` and the tick counter starting at `base`.
 std::string PlayTimeline(const std::string& macro, std::int16_t adjust,
                          std::int32_t minKeyTime, std::uint32_t base = 0,
-                         double rightShiftAt = -1) {
+                         double rightShiftAt = -1, double endedAt = -1) {
   FakeRig rig;
   rig.Load();
   rig.fake.keyboard.readCostMicros = 10;
   rig.fake.clock.base = base;
   if (rightShiftAt >= 0)
     rig.fake.keyboard.Hold(scan::RightShift, rightShiftAt, rightShiftAt + 5000);
+  if (endedAt >= 0) rig.fake.keyboard.AbortAt(endedAt);
   rig.form.State().MinKeyTime = minKeyTime;
   rig.Slot(116) = macro;
   rig.fake.view.slider = adjust;
@@ -284,6 +285,34 @@ TEST_F(MinKeyTimeTest, RightShiftDuringABoundWaitReleasesAtOnce) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlayTimeline(c.macro, 300, 40, 0, c.rightShiftAt), c.expected)
+        << c.name;
+}
+
+// Ended from outside (a signal, the session ending, the window closed):
+// the playback ends where it stands, as after right Shift, with every key it
+// holds let go at once and nothing more played.
+TEST(PlayerEndedFromOutside, ReleasesEveryHeldKeyAtOnce) {
+  struct Case {
+    const char* name;
+    std::string macro;
+    std::int32_t minKeyTime;
+    double endedAt;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"in a delay: A let go then, nothing after it played",
+       MacroOf("+A |3300| -A +S -S"), 0, 300, "+A |300| -A"},
+      {"two keys held, let go in the order pressed",
+       MacroOf("+S +A |3300| -A -S"), 40, 300, "+S +A |300| -S -A"},
+      {"waiting out the minimum key time before a release",
+       MacroOf("+A +S -A +D -S"), 40, 20, "+A +S |20| -A -S"},
+      {"waiting out the minimum key time at the macro's end",
+       MacroOf("+A +S"), 40, 20, "+A +S |20| -A -S"},
+      {"before the first key: nothing sent", MacroOf("|500| +A -A"), 0, 100,
+       ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlayTimeline(c.macro, 0, c.minKeyTime, 0, -1, c.endedAt), c.expected)
         << c.name;
 }
 
@@ -404,7 +433,7 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
       MacroContext context{reference.form.State(), reference.form.Keyboard(),
                            reference.fake.keyStates, reference.fake.clock,
                            reference.fake.injector, reference.fake.beeper,
-                           reference.fake.view};
+                           reference.fake.view, reference.fake.abort};
       try {
         PlayUnbounded(context, slot);
       } catch (...) {

@@ -23,6 +23,9 @@ class Recording {
   // One pass: a read, then every watched key's edge. Returns false when the
   // recording has ended.
   bool Pass() {
+    // Ended from outside: the slot keeps every whole event written so far,
+    // as when a function key ends the recording.
+    if (context_.abort.Raised()) return false;
     if (slot_.size() > kMaxMacroLength) return false;
     if (stop_) return false;
     passText_.clear();

@@ -14,7 +14,8 @@ inline constexpr std::uint32_t kIdleLimitTicks = 50000;
 inline constexpr std::uint32_t kFailedReadLimitTicks = 1000;
 
 // Records into the slot of state.CurrentKey until a function key is newly
-// pressed, the slot is full or the keyboard stays idle. Between passes that
+// pressed, the slot is full, the keyboard stays idle or the program is
+// asked to end from outside (context.abort). Between passes that
 // find nothing it sleeps until a key moves; it returns only when the
 // recording has ended and never throws.
 void RecordKeys(MacroContext& context);

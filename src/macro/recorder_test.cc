@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/key_wait.h"
 #include "support/form_rig.h"
 #include "support/key_chart.h"
 #include "support/readable_keys.h"
@@ -40,6 +41,20 @@ TEST_F(RecorderTest, OneKeyPressedAndReleased) {
   Record();
   EXPECT_TRUE(IsMacro(Slot(), "+A |120| -A"));
   EXPECT_EQ(EndedAt(), 301u) << "ends at the head of the pass after F5";
+}
+
+TEST_F(RecorderTest, EndedFromOutsideKeepsEveryWholeEvent) {
+  // Ended by a signal while S is held, long before the idle limit: the
+  // recording ends there with what it has, and the light goes off.
+  rig.fake.keyStates.table[145] = 0;
+  keyboard.Hold(scan::A, 100, 220);
+  keyboard.Down(scan::S, 300);
+  keyboard.AbortAt(2000);
+  Record();
+  EXPECT_TRUE(IsMacro(Slot(), "+A |120| -A |80| +S")) << ReadableMacro(Slot());
+  EXPECT_EQ(EndedAt(), 2000u) << "ends at the request, not at the idle limit";
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
+  EXPECT_EQ(rig.form.State().RecordingsEnded, 1u);
 }
 
 TEST_F(RecorderTest, EventsOfOnePassFollowTheListOrder) {
@@ -430,10 +445,32 @@ TEST(RecorderWaitTest, AnIdleRecordingSleepsUntilAKeyMoves) {
   keyboard.Down(scan::F5, 60000);  // 39.9 s after the last event: no idle end
   rig.form.RecordKeys();
   EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |100| -A"));
-  // Before the first event nothing bounds a wait but its longest sleep (one
-  // a second); after it the idle limit's deadline lies beyond the end.
-  EXPECT_LE(keyboard.reads - keyboard.skippedReads, 30u + 40u + 10u)
+  // Nothing bounds a wait but its longest sleep (four a second, so that the
+  // window answers the system meanwhile) and the request's keys.
+  EXPECT_LE(keyboard.reads - keyboard.skippedReads, 60000u / kLongestSleepTicks + 40u + 10u)
       << "reads in 60 s of an idle recording";
+}
+
+TEST(RecorderWaitTest, TheWindowAnswersTheSystemThroughoutALongWait) {
+  // A recording idle for 20 s and a playback waiting 20 s: the window
+  // answers the system's are-you-alive questions all along, never more
+  // than a longest sleep apart (Windows calls a window hung after 5 s, a
+  // window manager offers to kill one that does not answer its ping).
+  FakeRig rig;
+  rig.Load();
+  rig.form.State().CurrentKey = 116;
+  FakeKeyboard& keyboard = rig.fake.keyboard;
+  keyboard.Hold(scan::Shift, 0, 30);
+  keyboard.Hold(scan::F5, 0, 40);
+  keyboard.Down(scan::F5, 20000);
+  rig.form.RecordKeys();
+  rig.Slot(117) = MacroOf("+A |20300| -A");
+  rig.form.PlayKeys(117);
+  const FakeView& view = rig.fake.view;
+  ASSERT_GT(view.answers, 0u);
+  EXPECT_LE(view.firstAnswerMs, kLongestSleepTicks);
+  EXPECT_LE(view.longestAnswerGapMs, kLongestSleepTicks + 1u);
+  EXPECT_GE(view.lastAnswerMs + kLongestSleepTicks + 1u, rig.fake.clock.ElapsedMs());
 }
 
 TEST(RecorderWaitTest, UncoveredWindowIsDrawnDuringTheRecording) {

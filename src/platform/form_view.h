@@ -31,6 +31,15 @@ class FormView {
   // the window) and handles nothing else: called while a recording or a
   // playback holds the thread, when no other window event may run.
   virtual void PaintNow() = 0;
+  // Answers what the system and the window manager ask of a live window
+  // while a recording or a playback holds the thread: are you alive
+  // (Windows counts a thread that looks at its messages as responsive, a
+  // window manager pings), draw this, and close, which raises the abort
+  // request so that the recording or playback ends and the window closes
+  // after it. Nothing the user does is handled: keys, clicks and the slider
+  // wait for the tick's end. Called on every pass of the key wait; cheap
+  // when called often (it may look only every so many milliseconds).
+  virtual void AnswerSystem() = 0;
 };
 
 }  // namespace brondel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/abort_request.h"
 #include "platform/beeper.h"
 #include "platform/file_finder.h"
 #include "platform/instance_lock.h"
@@ -32,6 +33,8 @@ struct Platform {
   UrlOpener& urls;
   InstanceLock& instanceLock;
   UserFiles& userFiles;
+  // Raised by the backend when the program is ended from outside.
+  AbortRequest& abort;
 };
 
 }  // namespace brondel

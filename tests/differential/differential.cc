@@ -315,7 +315,7 @@ class MeasuredInjector : public KeyInjector {
 Platform WithInjector(const Platform& p, KeyInjector& injector) {
   return Platform{p.keyboard, injector, p.clock,    p.keyStates,    p.beeper,
                   p.dialogs,  p.windows, p.programs, p.files,        p.registry,
-                  p.urls,     p.instanceLock,        p.userFiles};
+                  p.urls,     p.instanceLock,        p.userFiles, p.abort};
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ class LongRun {
                      fake_.keyStates, fake_.beeper,  fake_.dialogs,
                      fake_.windows,  fake_.programs, fake_.files,
                      fake_.registry, fake_.urls,     fake_.instanceLock,
-                     fake_.userFiles};
+                     fake_.userFiles, fake_.abort};
   FormBrondel form_{platform_, fake_.view};
 };
 

@@ -23,15 +23,22 @@ struct FakeRig {
   // `restWhileIdle`, the timer rests as the windows let it: after a tick
   // that the logic allows (TimerMayRest) while the keyboard shows nothing
   // down or due, until a key changes.
+  // Ticks never nest, as in the toolkit windows; the boxes a tick raised
+  // are shown once it is over (with FakeDialogs::whileOpen, ticks can run
+  // while one is open).
   void Tick() {
     fake.clock.AdvanceMs(1);
+    if (inTick) return;
     if (resting) {
       if (!fake.keyboard.KeyDownOrPending()) return;
       resting = false;
     }
     if (!fake.view.timerEnabled) return;
+    inTick = true;
     form.Timer1_Timer();
+    inTick = false;
     ++ticks;
+    form.ShowHeldMessages();
     resting = restWhileIdle && fake.view.timerEnabled && form.TimerMayRest() &&
               !fake.keyboard.KeyDownOrPending();
   }
@@ -40,6 +47,7 @@ struct FakeRig {
   }
   bool restWhileIdle = false;
   bool resting = false;
+  bool inTick = false;
   std::uint64_t ticks = 0;
   TimerRest rest{form.State(), form.Keyboard()};
 

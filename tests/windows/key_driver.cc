@@ -18,6 +18,14 @@
 //   dismiss:<title>:<ms>    wait for a message box titled <title>, print
 //                           "box <text>" (UTF-8) and close it with OK
 //   close:<title>           ask the window to close
+//   sendclose:<title>:<ms>  ask it with WM_CLOSE sent, not posted;
+//                           "sendclose <0|1>": answered within <ms>
+//   endsession:<title>:<ms> send WM_QUERYENDSESSION, then WM_ENDSESSION
+//                           (ending), as logging off does; "endsession
+//                           <0|1>": both answered within <ms> each
+//   alive:<title>:<ms>      "alive <0|1> <ms taken>": a WM_NULL sent to the
+//                           window was answered within <ms>
+//   hung:<title>            "hung <0|1>": IsHungAppWindow
 //   rightclick:<title>      a real right click at (120, 20) of the
 //                           window's client area, which opens its menu
 //   scrollleft:<title>      move the window's scroll bar to its minimum
@@ -215,6 +223,29 @@ void Run(const std::string& command, const std::string& arg) {
     std::printf("taps %d %s\n", taps, when);
   } else if (command == "close") {
     PostMessageA(FindWindowA(nullptr, arg.c_str()), WM_CLOSE, 0, 0);
+  } else if (command == "sendclose" || command == "alive" || command == "endsession") {
+    DWORD ms = 0;
+    const std::string title = TitleOf(arg, ms);
+    HWND window = FindWindowA(nullptr, title.c_str());
+    DWORD_PTR result = 0;
+    const DWORD start = GetTickCount();
+    const auto send = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+      return window != nullptr &&
+             SendMessageTimeoutA(window, message, wParam, lParam, SMTO_BLOCK, ms,
+                                 &result) != 0;
+    };
+    if (command == "sendclose") {
+      std::printf("sendclose %d\n", send(WM_CLOSE, 0, 0) ? 1 : 0);
+    } else if (command == "endsession") {
+      const bool asked = send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+      const bool told = asked && send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+      std::printf("endsession %d\n", asked && told ? 1 : 0);
+    } else {
+      const bool answered = send(WM_NULL, 0, 0);
+      std::printf("alive %d %lu\n", answered ? 1 : 0, GetTickCount() - start);
+    }
+  } else if (command == "hung") {
+    std::printf("hung %d\n", IsHungAppWindow(FindWindowA(nullptr, arg.c_str())) ? 1 : 0);
   } else if (command == "cover") {
     DWORD ms = 0;
     const std::string title = TitleOf(arg, ms);

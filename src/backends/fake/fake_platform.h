@@ -9,7 +9,15 @@ namespace brondel {
 // The simulated platform, every service in memory and deterministic: the
 // time model and the service stubs wired together.
 struct FakePlatform {
+  FakePlatform() {
+    keyboard.abortRequest = &abort;
+    view.clock = &clock;
+  }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
   FakeSystem system;
+  AbortRequest abort;
   FakeClock clock;
   FakeKeyboard keyboard{system, clock};
   FakeInjector injector{system, clock};
@@ -28,7 +36,7 @@ struct FakePlatform {
   Platform AsPlatform() {
     return Platform{keyboard, injector, clock,    keyStates, beeper,
                     dialogs,  windows,  programs, files,     registry,
-                    urls,     instanceLock, userFiles};
+                    urls,     instanceLock, userFiles, abort};
   }
 };
 

@@ -36,6 +36,12 @@ void FakeDialogs::Show(std::string_view text, int style,
                        std::string_view title) {
   system_.Call("dialog " + std::string(text));
   shown.push_back({std::string(text), style, std::string(title)});
+  if (whileOpen) {
+    // Once: a box inside the loop does not run it again.
+    const std::function<void()> loop = std::move(whileOpen);
+    whileOpen = nullptr;
+    loop();
+  }
 }
 
 bool FakeDialogs::Confirm(std::string_view text, std::string_view /*title*/) {
@@ -320,6 +326,14 @@ void FakeUserFiles::LogError(std::string_view line) noexcept {
 bool FakeInstanceLock::TryAcquire() {
   system_.Call("instance-lock");
   return !otherCopyRuns;
+}
+
+void FakeView::AnswerSystem() {
+  // Not journaled: every pass of a wait calls it.
+  const std::uint64_t now = clock != nullptr ? clock->ElapsedMs() : 0;
+  if (answers++ == 0) firstAnswerMs = now;
+  else longestAnswerGapMs = std::max(longestAnswerGapMs, now - lastAnswerMs);
+  lastAnswerMs = now;
 }
 
 void FakeView::SetTimerEnabled(bool enabled) {

@@ -60,6 +60,9 @@ class FakeDialogs : public MessageDialog {
   std::vector<ShownMessage> shown;
   std::vector<std::string> questions;
   bool answer = true;  // what the user answers to Confirm
+  // Runs while a box is open, as its modal loop would run timers and
+  // events: a test moves time on and ticks there.
+  std::function<void()> whileOpen;
 
  private:
   FakeSystem& system_;
@@ -210,8 +213,16 @@ class FakeView : public FormView {
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
   void PaintNow() override { ++paints; }
+  void AnswerSystem() override;
 
   int paints = 0;
+  // When the window answered the system, in virtual ms (with `clock`):
+  // how often, first, last, and the longest time between two answers.
+  std::uint64_t answers = 0;
+  std::uint64_t firstAnswerMs = 0;
+  std::uint64_t lastAnswerMs = 0;
+  std::uint64_t longestAnswerGapMs = 0;
+  FakeClock* clock = nullptr;
   std::string caption = "Brondel Player [Experimental]";
   bool timerEnabled = true;
   int timerSwitches = 0;

@@ -64,6 +64,17 @@ void FakeKeyboard::Uncover(double atMs) {
                     at);
 }
 
+void FakeKeyboard::AbortAt(double atMs) {
+  abortAtMicros_ = static_cast<std::uint64_t>(atMs * 1000);
+}
+
+bool FakeKeyboard::AbortDue() {
+  if (!abortAtMicros_ || *abortAtMicros_ > clock_.micros) return false;
+  abortAtMicros_.reset();
+  if (abortRequest != nullptr) abortRequest->Raise();
+  return true;
+}
+
 void FakeKeyboard::Sort() {
   if (sorted_) return;
   // Stable: changes scripted for one moment apply in the order given.
@@ -100,6 +111,7 @@ bool FakeKeyboard::KeyDownOrPending() {
 void FakeKeyboard::Read(ScanCodeState& state) {
   // Reads are far too many to journal; they are counted instead.
   const std::uint64_t number = ++reads;
+  AbortDue();
   Apply();
   // Decided when the state is taken, before the read's cost: a wait looks
   // at the same moment.
@@ -120,6 +132,7 @@ WaitEnd FakeKeyboard::WaitForChange(std::uint32_t timeoutMs) {
   // A read costing nothing would poll forever; step by a microsecond then.
   const std::uint64_t step = std::max<std::uint64_t>(readCostMicros, 1);
   for (;;) {
+    if (AbortDue()) return WaitEnd::KeysMayHaveChanged;
     if (ChangeDue()) return WaitEnd::KeysMayHaveChanged;
     if (nextExposure_ < exposures_.size() &&
         exposures_[nextExposure_] <= clock_.micros) {

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/abort_request.h"
 #include "platform/key_injector.h"
 #include "platform/keyboard_source.h"
 #include "platform/tick_clock.h"
@@ -82,6 +84,11 @@ class FakeKeyboard : public KeyboardSource {
   void Up(int scanCode, double atMs);
   // Down at `fromMs`, up at `toMs`.
   void Hold(int scanCode, double fromMs, double toMs);
+  // Script: the program is ended from outside at `atMs` (a signal, the
+  // session ending): the read or wait that reaches that moment raises
+  // `abortRequest`, and a wait then ends at once, as the real ones wake.
+  void AbortAt(double atMs);
+
   // A key is down as of the last read, or a change is due that no read has
   // taken yet.
   bool KeyDownOrPending() override;
@@ -100,6 +107,7 @@ class FakeKeyboard : public KeyboardSource {
   bool polling = false;
   bool open = false;
   NativeWindow boundTo = 0;
+  AbortRequest* abortRequest = nullptr;  // what AbortAt raises
 
  private:
   struct Change {
@@ -111,12 +119,15 @@ class FakeKeyboard : public KeyboardSource {
   void Apply();
   bool ChangeDue() const;
   bool ReadFails(std::uint64_t number) const;
+  // Raises the request once its scripted moment has come; true then.
+  bool AbortDue();
 
   FakeSystem& system_;
   FakeClock& clock_;
   std::vector<Change> script_;
   std::vector<std::uint64_t> exposures_;  // micros, in the order they come
   std::size_t nextExposure_ = 0;
+  std::optional<std::uint64_t> abortAtMicros_;
   bool lastReadFailed_ = false;
   std::size_t next_ = 0;
   bool sorted_ = true;

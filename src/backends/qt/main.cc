@@ -17,6 +17,7 @@
 #include "backends/qt/qt_form_brondel.h"
 #include "backends/qt/qt_message_dialog.h"
 #include "backends/qt/qt_url_opener.h"
+#include "backends/x11/posix_end_signals.h"
 #include "backends/x11/posix_file_finder.h"
 #include "backends/x11/posix_instance_lock.h"
 #include "backends/x11/posix_program_starter.h"
@@ -30,9 +31,10 @@
 #include "backends/x11/x11_session.h"
 #include "backends/x11/x11_window_finder.h"
 
-int main(int argc, char** argv) {
-  using namespace brondel;
+namespace brondel {
+namespace {
 
+int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSignals) {
   // Before the display is opened: --help, --version and a bad option need
   // none.
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -101,7 +103,13 @@ int main(int argc, char** argv) {
   X11KeyboardStateTable keyStates(session);
   X11Beeper beeper(session);
   QtMessageDialog dialogs;
-  X11WindowFinder windows(session);
+  // NOTE: the finder's round trips read whatever the server sends meanwhile
+  // into its connection's queue. On the keyboard's connection a key event
+  // stranded there would wake no rest (its descriptor stays quiet): an
+  // F-key pressed during the start button's search would be seen only at
+  // its release. A connection of its own keeps the two apart.
+  X11Session finderSession;
+  X11WindowFinder windows(finderSession);
   PosixProgramStarter programs;
   PosixFileFinder files;
   WineRegistry registry;
@@ -110,10 +118,11 @@ int main(int argc, char** argv) {
   PosixUserFiles userFiles;
   KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
                                  : keyboard;
+  keyboard.WakeOn(endSignals.WakeFd());
   const Platform platform{keys,     injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock,
-                          userFiles};
+                          userFiles, endRequest};
 
   QtFormBrondel window(platform);
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
@@ -129,6 +138,25 @@ int main(int argc, char** argv) {
         while (end == WaitEnd::WindowNeedsPaint) end = resting.WaitForChange(0);
         return end == WaitEnd::KeysMayHaveChanged;
       });
+  window.EndOnRequest(endSignals.WakeFd(), endRequest);
   window.show();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // Ended from outside: the window closes as on its close box (the slider
+  // is kept); after a close by the user this does nothing more.
+  window.close();
+  return code;
+}
+
+}  // namespace
+}  // namespace brondel
+
+int main(int argc, char** argv) {
+  using namespace brondel;
+  // First of all: a signal during start-up still ends the program in order.
+  AbortRequest endRequest;
+  PosixEndSignals endSignals(endRequest);
+  const int code = Run(argc, argv, endRequest, endSignals);
+  // Everything is given back by now: end as the signal asked, if one did.
+  endSignals.EndBySignal();
+  return code;
 }

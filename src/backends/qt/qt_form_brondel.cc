@@ -105,8 +105,26 @@ void QtFormBrondel::RestWhileIdle(int eventFd,
   });
 }
 
+void QtFormBrondel::EndOnRequest(int wakeFd, AbortRequest& request) {
+  endRequest_ = &request;
+  if (wakeFd < 0) return;
+  endRequested_ = new QSocketNotifier(wakeFd, QSocketNotifier::Read, this);
+  connect(endRequested_, &QSocketNotifier::activated, this, [this] {
+    endRequested_->setEnabled(false);
+    // Every loop of the thread: the main one and a box's, if one is open.
+    QCoreApplication::exit(0);
+  });
+}
+
 void QtFormBrondel::Tick() {
+  inTick_ = true;
   logic_->Timer1_Timer();
+  inTick_ = false;
+  // A box the tick raised: shown now, not from inside the tick, so that
+  // ticks go on in its loop as after any other box.
+  logic_->ShowHeldMessages();
+  // Ending: the request's notifier closes the window next.
+  if (endRequest_ != nullptr && endRequest_->Raised()) return;
   // NOTE: 1000 wake-ups a second cost a few percent of a core even when no
   // key is touched; with every key up and nothing queued, sleep on the key
   // event connection instead. The dispatcher has switched the timer on
@@ -192,6 +210,22 @@ void QtFormBrondel::PaintNow() {
   if (isVisible()) repaint();
 }
 
+void QtFormBrondel::AnswerSystem() {
+  // A look costs a few microseconds; every 100 ms is plenty for a ping.
+  if (answered_.isValid() && answered_.elapsed() < 100) return;
+  answered_.start();
+  // NOTE: a window manager pings a window (_NET_WM_PING) before it offers
+  // to kill it, and Qt answers from its event processing, which a
+  // recording holds up for as long as it runs. Processing the events that
+  // are not the user's answers the ping and draws, and leaves the rest
+  // queued in order: Qt keeps keys, clicks and the close box's
+  // WM_DELETE_WINDOW aside as user input. No timer and no socket notifier
+  // runs, so no tick starts and the rest's wake stays for later.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+}
+
 bool QtFormBrondel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lblCredits_ && event->type() == QEvent::MouseButtonRelease) {
     logic_->lblCredits_Click();
@@ -207,6 +241,13 @@ void QtFormBrondel::showEvent(QShowEvent* event) {
 }
 
 void QtFormBrondel::closeEvent(QCloseEvent* event) {
+  if (inTick_) {
+    // Asked while a recording or a playback holds the thread: it ends at
+    // once, and the window closes after it.
+    if (endRequest_ != nullptr) endRequest_->Raise();
+    event->ignore();
+    return;
+  }
   if (!unloaded_) {
     unloaded_ = true;
     timer1_->stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -38,6 +39,14 @@ class QtFormBrondel : public QWidget, public FormView {
   void RestWhileIdle(int eventFd, std::function<bool()> keyDownOrPending,
                      std::function<bool()> keyMoved);
 
+  // Ends the program when `request` is raised from outside (a signal):
+  // `wakeFd` turns readable then. A recording or a playback in progress has
+  // ended by itself by the time the loop looks; the toolkit's loops, a
+  // message box's included, all end, and the caller closes the window
+  // (Form_Unload) once QApplication::exec() has returned. A close asked of
+  // the window while a tick runs raises the request too.
+  void EndOnRequest(int wakeFd, AbortRequest& request);
+
   // FormView
   NativeWindow Handle() override;
   std::string Caption() override;
@@ -47,6 +56,7 @@ class QtFormBrondel : public QWidget, public FormView {
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
   void PaintNow() override;
+  void AnswerSystem() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,6 +80,10 @@ class QtFormBrondel : public QWidget, public FormView {
   std::function<bool()> keyMoved_;
   bool resting_ = false;
   bool unloaded_ = false;
+  bool inTick_ = false;
+  QElapsedTimer answered_;  // since the system was last answered in a tick
+  QSocketNotifier* endRequested_ = nullptr;
+  AbortRequest* endRequest_ = nullptr;
 };
 
 }  // namespace brondel

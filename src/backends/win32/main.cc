@@ -46,6 +46,8 @@ int RunMessageLoop(Win32FormBrondel& form, Win32KeyboardSource& keyboard) {
         DispatchMessageA(&message);
       }
     }
+    // Asked to end from outside: the window closes, then WM_QUIT comes.
+    if (form.EndIfRequested()) continue;
     if (form.RestEvent() != nullptr) {
       // Every key was up at the last tick: sleep until one moves, on the
       // same wait as a recording's, or until a message comes. The cap only
@@ -119,7 +121,43 @@ void ShowCommandLineText(const std::string& text, bool error) {
   MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"Brondel", MB_OK | icon);
 }
 
-int Run(HINSTANCE instance) {
+// Set when the program is asked to end; it ends the waits.
+HANDLE endEvent = nullptr;
+// Set once the window has closed and its keys are released.
+HANDLE endedEvent = nullptr;
+AbortRequest* endRequest = nullptr;
+
+void WakeByEvent(void* event) noexcept { SetEvent(static_cast<HANDLE>(event)); }
+
+// NOTE: runs on a thread of its own. Brondel has a console only when it was
+// started from one that it shares; closing that console, logging off or
+// shutting down end the process as soon as this returns, so wait (not
+// longer than the system allows, 5 s) for the window to have released its
+// keys.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (endRequest == nullptr) return FALSE;
+  endRequest->Raise();
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  if (endedEvent != nullptr) WaitForSingleObject(endedEvent, 4000);
+  return TRUE;
+}
+
+int Run(HINSTANCE instance, AbortRequest& request);
+
+int RunUntilEnded(HINSTANCE instance) {
+  // Static: the console's thread may still look at it as the process ends.
+  static AbortRequest request;
+  endEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  endedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (endEvent != nullptr) request.SetWaker(&WakeByEvent, endEvent);
+  endRequest = &request;
+  SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
+  const int code = Run(instance, request);
+  if (endedEvent != nullptr) SetEvent(endedEvent);
+  return code;
+}
+
+int Run(HINSTANCE instance, AbortRequest& request) {
   const CommandLine commandLine = ParseCommandLine(CommandLineArguments());
   switch (commandLine.action) {
     case CommandLineAction::Help:
@@ -170,10 +208,11 @@ int Run(HINSTANCE instance) {
   Win32UrlOpener urls;
   Win32InstanceLock instanceLock("Brondel.SingleInstance");
   Win32UserFiles userFiles;
+  keyboard.WakeOn(endEvent);
   const Platform platform{source,   injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock,
-                          userFiles};
+                          userFiles, request};
 
   Win32FormBrondel form;
   if (!form.Create(instance)) return 1;
@@ -182,6 +221,7 @@ int Run(HINSTANCE instance) {
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
   logic.SetStartOptions(std::move(start));
   form.Attach(logic);
+  form.EndOnRequest(request);
   bool load = false;
   try {
     load = logic.Form_Load();
@@ -199,5 +239,5 @@ int Run(HINSTANCE instance) {
 }  // namespace brondel
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  return brondel::Run(instance);
+  return brondel::RunUntilEnded(instance);
 }

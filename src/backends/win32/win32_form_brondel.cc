@@ -23,6 +23,8 @@ constexpr UINT kRestingModalTimerMs = 100;
 // settle before it ends; a modal loop only looks at the event, so after
 // such a wake-up keep ticking a while before resting again.
 constexpr DWORD kAwakeAfterWakeMs = 50;
+// How often a recording or a playback looks at the thread's messages.
+constexpr DWORD kAnswerEveryMs = 100;
 
 }  // namespace
 
@@ -100,7 +102,27 @@ void Win32FormBrondel::Attach(FormBrondel& logic) {
   logic_ = &logic;
 }
 
+bool Win32FormBrondel::EndIfRequested() {
+  if (endRequest_ == nullptr || !endRequest_->Raised() || inTick_ || closing_ ||
+      window_ == nullptr)
+    return false;
+  Close();
+  return true;
+}
+
+void Win32FormBrondel::Close() {
+  if (closing_) return;
+  closing_ = true;
+  timerEnabled_ = false;
+  SetResting(false);
+  Forward([](FormBrondel& logic) { logic.Form_Unload(); });
+  DestroyWindow(window_);
+}
+
 DWORD Win32FormBrondel::TickIfDue() {
+  // Also from the modal-loop timer: a box open when the request came goes
+  // with the window.
+  if (EndIfRequested()) return INFINITE;
   if (!timerEnabled_ || inTick_ || logic_ == nullptr) return INFINITE;
   if (resting_) {
     // Called by the modal-loop timer too: go on resting until a key moves,
@@ -116,6 +138,9 @@ DWORD Win32FormBrondel::TickIfDue() {
   inTick_ = true;
   Forward([](FormBrondel& logic) { logic.Timer1_Timer(); });
   inTick_ = false;
+  // A box the tick raised, with the guard lifted: the modal-loop timer
+  // keeps the hotkeys going while it is open.
+  Forward([](FormBrondel& logic) { logic.ShowHeldMessages(); });
   lastTickEnd_ = timeGetTime();
   if (!timerEnabled_) return INFINITE;
   if (keyEvent_ != nullptr && keyDownOrPending_ &&
@@ -233,6 +258,36 @@ void Win32FormBrondel::PaintNow() {
   // posted message is taken from the queue, so no tick can start.
   if (window_ != nullptr)
     RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // The wait also ends on a message sent or posted to the thread: answer
+  // it at once.
+  AnswerSystemNow();
+}
+
+void Win32FormBrondel::AnswerSystem() {
+  // A look costs microseconds; Windows calls a window hung after 5 s
+  // without one.
+  if (timeGetTime() - answeredAt_ < kAnswerEveryMs) return;
+  AnswerSystemNow();
+}
+
+void Win32FormBrondel::AnswerSystemNow() {
+  answeredAt_ = timeGetTime();
+  MSG message;
+  // NOTE: a thread that has not looked at its queue for 5 s counts as hung
+  // (IsHungAppWindow): Windows draws a ghost over its window and offers to
+  // end the program from the close box, which would leave keys held. Any
+  // look at the queue counts, and runs the messages that other threads and
+  // programs send (the session's end, a SendMessageTimeout asking whether
+  // we live) through the window procedure; PM_NOREMOVE leaves every posted
+  // message, the user's keys and clicks among them, for the loop after the
+  // tick.
+  PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD);
+  // A close posted meanwhile (or the end of the loop): the recording or
+  // playback ends now, and the close itself is handled after the tick.
+  if (endRequest_ != nullptr &&
+      (PeekMessageA(&message, window_, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD) ||
+       PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE | PM_NOYIELD)))
+    endRequest_->Raise();
 }
 
 void Win32FormBrondel::Forward(const std::function<void(FormBrondel&)>& event) {
@@ -264,6 +319,12 @@ LRESULT CALLBACK Win32FormBrondel::WindowProc(HWND window, UINT message,
 }
 
 LRESULT Win32FormBrondel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Only another program can bring these during a tick (SendMessage, run
+  // by the tick's look at the queue): the user's clicks wait in the queue.
+  // Nothing of the user's runs inside a tick.
+  if (inTick_ && (message == WM_COMMAND || message == WM_HSCROLL ||
+                  message == WM_CONTEXTMENU))
+    return 0;
   switch (message) {
     case WM_TIMER:
       if (wParam == kModalTimerId) TickIfDue();
@@ -299,8 +360,30 @@ LRESULT Win32FormBrondel::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     }
     case WM_CLOSE:
-      Forward([](FormBrondel& logic) { logic.Form_Unload(); });
-      DestroyWindow(window_);
+      if (inTick_) {
+        // Sent while a recording or a playback holds the thread (the
+        // tick's look at the queue runs sent messages): it ends at once,
+        // its keys released, and the window closes after it.
+        if (endRequest_ != nullptr) endRequest_->Raise();
+        return 0;
+      }
+      Close();
+      return 0;
+    case WM_QUERYENDSESSION:
+      // NOTE: the session may end soon after the answer. A recording or a
+      // playback ends now, its keys released before the tick's next look at
+      // the queue, the one that would run WM_ENDSESSION; the program ends
+      // after it, even should the session's end be called off.
+      if (inTick_ && endRequest_ != nullptr) endRequest_->Raise();
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process may be ended as soon as this returns: close now, as the
+      // close box does, unless a tick runs (it has ended its recording or
+      // playback at WM_QUERYENDSESSION and closes right after).
+      if (wParam != 0) {
+        if (endRequest_ != nullptr) endRequest_->Raise();
+        if (!inTick_) Close();
+      }
       return 0;
     case WM_DESTROY:
       KillTimer(window_, kModalTimerId);

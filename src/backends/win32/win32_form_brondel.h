@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "platform/abort_request.h"
 #include "platform/form_view.h"
 
 namespace brondel {
@@ -56,6 +57,15 @@ class Win32FormBrondel : public FormView {
   // key up.
   void WakeFromRest(bool byKeyEvent);
 
+  // Ends the program when `request` is raised from outside (a console
+  // event, a close or the session's end asked while a tick runs): the
+  // loops call EndIfRequested().
+  void EndOnRequest(AbortRequest& request) { endRequest_ = &request; }
+  // Closes the window as its close box does (Form_Unload, then the
+  // window is destroyed and the loop ends) once the request was raised and
+  // no tick runs. True when it did.
+  bool EndIfRequested();
+
   // FormView
   NativeWindow Handle() override;
   std::string Caption() override;
@@ -65,6 +75,7 @@ class Win32FormBrondel : public FormView {
   void SetControlText(std::string_view controlName,
                       std::string_view text) override;
   void PaintNow() override;
+  void AnswerSystem() override;
 
  private:
   struct Control {
@@ -84,6 +95,10 @@ class Win32FormBrondel : public FormView {
   LRESULT OnColorStatic(HDC dc, HWND control);
   int Scale(int pixels) const;
   void SetResting(bool resting);
+  // The close box's work: Form_Unload, then the window goes.
+  void Close();
+  // Looks at the thread's messages without taking any (see AnswerSystem).
+  void AnswerSystemNow();
   HWND ControlWindow(std::string_view name) const;
   // Runs one event of the logic; an error of the logic never unwinds
   // through the system's window procedure.
@@ -109,6 +124,9 @@ class Win32FormBrondel : public FormView {
   DWORD restStart_ = 0;
   DWORD awakeUntil_ = 0;
   DWORD lastTickEnd_ = 0;
+  AbortRequest* endRequest_ = nullptr;
+  DWORD answeredAt_ = 0;
+  bool closing_ = false;
 };
 
 }  // namespace brondel

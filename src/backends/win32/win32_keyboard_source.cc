@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/reacquire.h"
 #include "platform/system_error.h"
 #include "backends/win32/win32_error.h"
 
@@ -94,7 +95,19 @@ void Win32KeyboardSource::Read(ScanCodeState& state) {
   if (device_ == nullptr)
     throw SystemError(HresultText(DIERR_NOTINITIALIZED));
   lastReadFailed_ = true;
-  Check(device_->GetDeviceState(static_cast<DWORD>(state.size()), state.data()));
+  HRESULT result = S_OK;
+  const auto read = [&] {
+    result = device_->GetDeviceState(static_cast<DWORD>(state.size()), state.data());
+    if (SUCCEEDED(result)) return DeviceRead::Ok;
+    return result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED ? DeviceRead::Lost
+                                                                    : DeviceRead::Failed;
+  };
+  const auto acquire = [&] {
+    const HRESULT acquired = device_->Acquire();
+    if (FAILED(acquired)) result = acquired;  // why it stays lost
+    return SUCCEEDED(acquired);
+  };
+  if (ReadReacquiring(read, acquire) != DeviceRead::Ok) throw SystemError(HresultText(result));
   lastReadFailed_ = false;
   seen_ = state;
 }
@@ -113,9 +126,11 @@ Win32KeyboardSource::Woken Win32KeyboardSource::SleepUntil(std::int64_t until,
                                                            unsigned long flags) {
   const std::int64_t left = until - Counter();
   if (left <= 0) return Woken::Time;
-  HANDLE handles[2];
+  HANDLE handles[3];
   DWORD count = 0;
   if (onKeys && keyEvent_ != nullptr) handles[count++] = keyEvent_;
+  const DWORD endAt = count;
+  if (endEvent_ != nullptr) handles[count++] = endEvent_;
   // The plain timeout, rounded up: the backstop, and the only bound when
   // there is no precise timer.
   DWORD timeoutMs = static_cast<DWORD>((left * 1000 + frequency_ - 1) / frequency_);
@@ -130,6 +145,7 @@ Win32KeyboardSource::Woken Win32KeyboardSource::SleepUntil(std::int64_t until,
   const DWORD woke = MsgWaitForMultipleObjectsEx(
       count, count > 0 ? handles : nullptr, timeoutMs, wakeMask, flags);
   if (onKeys && keyEvent_ != nullptr && woke == WAIT_OBJECT_0) return Woken::Keys;
+  if (endEvent_ != nullptr && woke == WAIT_OBJECT_0 + endAt) return Woken::End;
   if (woke == WAIT_OBJECT_0 + count) return Woken::Message;
   return Woken::Time;
 }
@@ -140,7 +156,7 @@ void Win32KeyboardSource::Settle(std::int64_t until) {
   while (!StateMoved()) {
     const std::int64_t next = Counter() + pause * frequency_ / 1'000'000;
     if (next >= settled || next >= until) break;
-    SleepUntil(next, false, 0);
+    if (SleepUntil(next, false, 0) == Woken::End) break;
     pause = std::min(pause * 2, kSettleLongestPollMicros);
   }
 }
@@ -152,12 +168,16 @@ WaitEnd Win32KeyboardSource::WaitForChange(std::uint32_t timeoutMs) {
   // A change the last read missed, or that came since: nothing to wait for.
   if (device && StateMoved()) return WaitEnd::KeysMayHaveChanged;
   for (;;) {
-    switch (SleepUntil(until, device, QS_PAINT)) {
+    // NOTE: only messages new since the thread last looked at its queue
+    // end the wait; the window's answer looks, so each one ends one wait.
+    switch (SleepUntil(until, device, QS_PAINT | QS_SENDMESSAGE | QS_POSTMESSAGE)) {
       case Woken::Message:
         // Marks the paint as seen, so that the next wait does not end on
         // it again before it is drawn.
         GetQueueStatus(QS_PAINT);
         return WaitEnd::WindowNeedsPaint;
+      case Woken::End:
+        return WaitEnd::KeysMayHaveChanged;  // the caller looks at the request
       case Woken::Time:
         if (Counter() >= until) return WaitEnd::TimedOut;
         continue;  // the backstop ended a hair early
@@ -177,6 +197,7 @@ Win32KeyboardSource::RestWake Win32KeyboardSource::WaitWhileResting(
   switch (SleepUntil(until, device_ != nullptr, QS_ALLINPUT & ~QS_TIMER,
                      MWMO_INPUTAVAILABLE)) {
     case Woken::Message:
+    case Woken::End:  // the loop looks at the request and closes
       return RestWake::Message;
     case Woken::Time:
       return RestWake::Time;

@@ -21,7 +21,9 @@ class Win32KeyboardSource : public KeyboardSource {
   void Open(NativeWindow window) override;
   void Read(ScanCodeState& state) override;
   // Sleeps on the device's change event and a timer; a window of this
-  // thread that needs painting ends the wait too.
+  // thread that needs painting, or a message sent or posted to the thread
+  // (which the window answers, FormView::AnswerSystem), ends the wait too,
+  // as WaitEnd::WindowNeedsPaint.
   WaitEnd WaitForChange(std::uint32_t timeoutMs) override;
   void Release() override;
   // Reads the device: a key is down, or the read fails (a device that
@@ -33,6 +35,10 @@ class Win32KeyboardSource : public KeyboardSource {
   // stays live.
   enum class RestWake { Keys, Message, Time };
   RestWake WaitWhileResting(std::uint32_t timeoutMs);
+
+  // An event that is set when the program is asked to end (the abort
+  // request's waker): it ends every wait, the rest's included.
+  void WakeOn(void* endEvent) { endEvent_ = endEvent; }
 
   // Signalled by the device when a key goes down or up; null when the
   // device could not be given one.
@@ -46,7 +52,7 @@ class Win32KeyboardSource : public KeyboardSource {
   // Read() returned, or reading now fails where it did not (or the other
   // way round).
   bool StateMoved();
-  enum class Woken { Keys, Message, Time };
+  enum class Woken { Keys, Message, Time, End };
   // Sleeps until the performance counter reads `until`, the change event
   // is signalled (when `onKeys`) or a message of `wakeMask` comes.
   Woken SleepUntil(std::int64_t until, bool onKeys, unsigned long wakeMask,
@@ -59,6 +65,7 @@ class Win32KeyboardSource : public KeyboardSource {
   IDirectInputDevice8A* device_ = nullptr;
   void* keyEvent_ = nullptr;
   void* timer_ = nullptr;
+  void* endEvent_ = nullptr;
   bool preciseTimer_ = false;
   std::int64_t frequency_ = 1;
   ScanCodeState seen_{};

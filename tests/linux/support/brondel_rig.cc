@@ -176,6 +176,12 @@ bool BrondelRig::StopBrondel() {
                       [&] { return client_->FindWindow(kBrondelTitle) == 0; }, 5000);
 }
 
+std::optional<int> BrondelRig::SignalBrondel(int signal, int timeoutMs) {
+  if (brondel_ == nullptr) return std::nullopt;
+  kill(brondel_->Pid(), signal);
+  return brondel_->WaitFor(timeoutMs);
+}
+
 void BrondelRig::RightClickBrondel(int x, int y) {
   Display* display = client_->Get();
   int rootX = 0, rootY = 0;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ class BrondelRig {
   std::string ConfigDir() const { return tempDir_ + "/config/brondel"; }
   // Ends the program started last and waits until its window is gone.
   bool StopBrondel();
+  // Sends `signal` to the program started last and waits up to `timeoutMs`
+  // for it to end: its exit code, 128 + the signal that ended it, or
+  // nothing if it still runs.
+  std::optional<int> SignalBrondel(int signal, int timeoutMs);
   // A right click at (x, y) of the program's window.
   void RightClickBrondel(int x, int y);
 
