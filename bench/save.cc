@@ -53,7 +53,8 @@ void StartUpWithBadLines(Report& report, int lines, int runs) {
     const brondel::Platform platform{fake.keyboard, fake.injector, fake.clock, fake.keyStates,
                                      fake.beeper,   fake.dialogs,  fake.windows,
                                      fake.programs, files,         fake.registry,
-                                     fake.urls,     fake.instanceLock, userFiles};
+                                     fake.urls,     fake.instanceLock, userFiles,
+                                     fake.abort};
     folder = userFiles.ConfigFolder();
     std::filesystem::create_directories(folder);
     std::string text = "brondel-macros 1\n";
