@@ -1,8 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,7 +153,7 @@ class FakeInjector : public KeyInjector {
  private:
   FakeSystem& system_;
   FakeClock& clock_;
-  std::map<std::uint8_t, bool> down_;
+  std::array<bool, 256> down_{};  // by virtual key
 };
 
 }  // namespace brondel
