@@ -9,11 +9,43 @@ ensure_packages() {
       missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get_in_turn update -qq &&
+    apt_get_in_turn install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# apt-get with the given arguments, as root, in its turn: while another
+# install (an unattended upgrade, a second script) holds the package lock it
+# says so and waits up to 10 minutes for it, with apt's own lock timeout
+# (which covers dpkg's lock) and, for the package lists' lock, which that
+# timeout does not cover, by trying again.
+apt_get_in_turn() {
+  local sudo="" err status timeout=0 deadline=$((SECONDS + 600)) said=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  err=$(mktemp /tmp/brondel-apt.XXXXXX) || return 1
+  while :; do
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$timeout" \
+      "$@" 2>"$err"
+    status=$?
+    [ "$status" -eq 0 ] && break
+    grep -q 'Could not get lock\|Unable to lock' "$err" || break
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "packages: the package lock is still held after 10 minutes; giving up" >&2
+      break
+    fi
+    if [ -z "$said" ]; then
+      echo "packages: another install holds the package lock" \
+        "($(grep -o -m1 'held by process.*' "$err" || echo "held by another process"));" \
+        "waiting for it (at most 10 minutes)..." >&2
+      said=1
+    fi
+    timeout=$((deadline - SECONDS))
+    sleep 2
+  done
+  [ "$status" -eq 0 ] && [ -n "$said" ] && echo "packages: got the lock, carrying on" >&2
+  cat "$err" >&2
+  rm -f "$err"
+  return "$status"
 }
 
 # What building and testing the core needs.

@@ -1,5 +1,7 @@
 #include "input/key_tables.h"
 
+#include <cstddef>
+
 namespace brondel {
 
 const std::array<std::int16_t, 38> kWatchedKeyTable{
@@ -35,14 +37,27 @@ constexpr ScanRow kScanRows[] = {
     {207, 35},  {208, 40},  {209, 34},  {210, 45},  {211, 46},
 };
 
+// Every scan code's virtual key, by scan code (the codes go up to 255).
+constexpr std::array<std::int16_t, 256> MakeVirtualKeys() {
+  std::array<std::int16_t, 256> keys{};
+  for (int scan = 2; scan <= 10; ++scan)
+    keys[static_cast<std::size_t>(scan)] = static_cast<std::int16_t>(scan + 47);
+  for (int scan = 59; scan <= 68; ++scan)
+    keys[static_cast<std::size_t>(scan)] = static_cast<std::int16_t>(scan + 53);
+  for (const ScanRow& row : kScanRows)
+    keys[static_cast<std::size_t>(row.scan)] = row.vk;
+  return keys;
+}
+constexpr std::array<std::int16_t, 256> kVirtualKeys = MakeVirtualKeys();
+
 }  // namespace
 
+// NOTE: looked up in tables, not searched: a playback asks for each of its
+// injections, twenty per event.
 std::int16_t ScanToVirtualKey(std::int16_t scanCode) {
-  if (scanCode >= 2 && scanCode <= 10) return static_cast<std::int16_t>(scanCode + 47);
-  if (scanCode >= 59 && scanCode <= 68) return static_cast<std::int16_t>(scanCode + 53);
-  for (const ScanRow& row : kScanRows)
-    if (row.scan == scanCode) return row.vk;
-  return 0;
+  if (scanCode < 0 || scanCode >= static_cast<std::int16_t>(kVirtualKeys.size()))
+    return 0;
+  return kVirtualKeys[static_cast<std::size_t>(scanCode)];
 }
 
 std::int16_t TriggerScanCode(std::int16_t functionKey) {
@@ -54,9 +69,14 @@ std::int16_t TriggerScanCode(std::int16_t functionKey) {
 }
 
 std::int16_t WatchedScanCodeOf(std::uint8_t virtualKey) {
-  for (std::int16_t scan : kWatchedKeyTable)
-    if (ScanToVirtualKey(scan) == virtualKey) return scan;
-  return 0;
+  // The first watched scan code of each virtual key (left Shift's for 16).
+  static const std::array<std::int16_t, 256> scans = [] {
+    std::array<std::int16_t, 256> table{};
+    for (auto scan = kWatchedKeyTable.rbegin(); scan != kWatchedKeyTable.rend(); ++scan)
+      table[static_cast<std::uint8_t>(ScanToVirtualKey(*scan))] = *scan;
+    return table;
+  }();
+  return scans[virtualKey];
 }
 
 }  // namespace brondel

@@ -129,6 +129,38 @@ void CheckMinKeyTime(const std::vector<InjectedKey>& sent,
   }
 }
 
+// Vectors kept from run to run. A long slot sends some hundred thousand
+// injections; mapping fresh pages for their record in every run cost more
+// than the run itself.
+template <typename T>
+std::vector<std::vector<T>>& SparePool() {
+  static std::vector<std::vector<T>> pool;
+  return pool;
+}
+template <typename T>
+std::vector<T> Spare() {
+  auto& pool = SparePool<T>();
+  if (pool.empty()) return {};
+  std::vector<T> spare = std::move(pool.back());
+  pool.pop_back();
+  spare.clear();
+  return spare;
+}
+template <typename T>
+void Recycle(std::vector<T>&& used) {
+  auto& pool = SparePool<T>();
+  if (pool.size() < 4) pool.push_back(std::move(used));
+}
+
+// Gives the injector a kept record, with room for `events` events.
+void LendRecord(FakeInjector& injector, std::size_t events) {
+  injector.events = Spare<InjectedKey>();
+  injector.atMicros = Spare<std::uint64_t>();
+  const std::size_t injections = (events + 8) * kInjectionsPerEvent;
+  injector.events.reserve(injections);
+  injector.atMicros.reserve(injections);
+}
+
 // What a run left behind, compared between a loop that waits and one that
 // polls without pause: they must not differ in anything the user could see.
 struct Outcome {
@@ -192,6 +224,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   fake.view.slider = adjust;
   rig.form.State().MinKeyTime = minKeyTime;
   rig.Slot(116) = slot;
+  LendRecord(fake.injector, slot.size() / 2);
   const std::uint64_t startMs = fake.clock.ElapsedMs();
 
   bool failed = false;
@@ -217,32 +250,35 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   // Nothing failed, nobody held right Shift, no wait at the edge of the
   // range: the events sent are exactly the slot's, 20 of each, and then the
   // releases of what was left down.
-  Outcome outcome{"", fake.injector.events, fake.clock.micros, fake.keyboard.reads};
   const bool clean = fake.system.failures == 0 && failPattern == 0 &&
                      shiftAt == 0 && budget.exact;
-  if (!clean) return outcome;
-  const auto expected = ExpectedEvents(slot, adjust);
-  const auto& sent = fake.injector.events;
-  Check(sent.size() >= expected.size() * kInjectionsPerEvent,
-        "every event of the slot is sent");
-  for (std::size_t i = 0; i < expected.size() * kInjectionsPerEvent; ++i) {
-    const auto& [key, release] = expected[i / kInjectionsPerEvent];
-    Check(sent[i].virtualKey == key &&
-              ((sent[i].flags & kKeyEventKeyUp) != 0) == release,
-          "the events sent are the slot's, in order");
+  if (clean) {
+    const auto expected = ExpectedEvents(slot, adjust);
+    const auto& sent = fake.injector.events;
+    Check(sent.size() >= expected.size() * kInjectionsPerEvent,
+          "every event of the slot is sent");
+    for (std::size_t i = 0; i < expected.size() * kInjectionsPerEvent; ++i) {
+      const auto& [key, release] = expected[i / kInjectionsPerEvent];
+      Check(sent[i].virtualKey == key &&
+                ((sent[i].flags & kKeyEventKeyUp) != 0) == release,
+            "the events sent are the slot's, in order");
+    }
+    for (std::size_t i = expected.size() * kInjectionsPerEvent; i < sent.size(); ++i)
+      Check((sent[i].flags & kKeyEventKeyUp) != 0, "the tail only releases");
   }
-  for (std::size_t i = expected.size() * kInjectionsPerEvent; i < sent.size(); ++i)
-    Check((sent[i].flags & kKeyEventKeyUp) != 0, "the tail only releases");
-  return outcome;
+  Recycle(std::move(fake.injector.atMicros));
+  return {"", std::move(fake.injector.events), fake.clock.micros, fake.keyboard.reads};
 }
 
 void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
   if (size < kPlaybackHeader) return;
-  const Outcome waiting = PlayOnce(data, size, false);
-  const Outcome polling = PlayOnce(data, size, true);
+  Outcome waiting = PlayOnce(data, size, false);
+  Outcome polling = PlayOnce(data, size, true);
   Check(waiting == polling,
         "a playback that waits sends what one polling without pause sends, "
         "on the same ticks");
+  Recycle(std::move(waiting.sent));
+  Recycle(std::move(polling.sent));
 }
 
 // --- recording ---
@@ -375,6 +411,7 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   player.fake.keyboard.readCostMicros = 50'000;  // waits need not be exact
   player.Slot(trigger) = slot;
   player.fake.view.slider = 0;
+  LendRecord(player.fake.injector, events.size());
   player.form.PlayKeys(trigger);
   const auto& sent = player.fake.injector.events;
   Check(sent.size() >= events.size() * kInjectionsPerEvent,
@@ -386,6 +423,8 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
           "a recording plays back as recorded");
   }
   Check(player.fake.injector.KeysDown().empty(), "a played recording leaves no key down");
+  Recycle(std::move(player.fake.injector.events));
+  Recycle(std::move(player.fake.injector.atMicros));
   return {slot, {}, rig.fake.clock.micros, keyboard.reads};
 }
 

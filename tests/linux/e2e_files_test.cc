@@ -2,6 +2,7 @@
 // a restart, the right-click menu, and the options that leave files alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,17 +24,53 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Presses F5 and answers the gap from the first press of A to the first
-// release of A that the stand-in received after it; -1 when there is none.
-long PlayF5Gap(BrondelRig& rig, int waitMs) {
+// A playback's first hold of A by the server's stamps: its first press,
+// the last of its presses before the first release, and that release; -1
+// where the log has none.
+struct PlayedHold {
+  long firstPress = -1;
+  long lastPress = -1;
+  long release = -1;
+};
+
+// Presses F5 and waits, `waitMs` at most, until the playback has let A go
+// (its 20 releases); answers the hold of A the stand-in received.
+PlayedHold PlayF5(BrondelRig& rig, int waitMs) {
   const std::size_t before = rig.StandInLog().size();
   XClient& c = rig.Client();
   c.StartClock();
   c.Down("F5");
   c.At(100);
   c.Up("F5");
-  c.At(waitMs);
-  return testing::FirstHoldOfA(rig.StandInLog(), before);
+  std::vector<testing::LoggedKey> log;
+  XClient::WaitUntil(
+      [&] {
+        log = rig.StandInLog();
+        int releases = 0;
+        for (std::size_t i = before; i < log.size(); ++i)
+          releases += log[i].keysym == "a" && !log[i].press;
+        return releases >= 20;
+      },
+      waitMs);
+  PlayedHold hold;
+  for (std::size_t i = before; i < log.size() && hold.release < 0; ++i) {
+    if (log[i].keysym != "a") continue;
+    const auto time = static_cast<long>(log[i].time);
+    if (log[i].press) {
+      if (hold.firstPress < 0) hold.firstPress = time;
+      hold.lastPress = time;
+    } else if (hold.firstPress >= 0) {
+      hold.release = time;
+    }
+  }
+  return hold;
+}
+
+// The gap from the first press of A to its first release; -1 when there is
+// none.
+long PlayF5Gap(BrondelRig& rig, int waitMs) {
+  const PlayedHold hold = PlayF5(rig, waitMs);
+  return hold.release < 0 ? -1 : hold.release - hold.firstPress;
 }
 
 // Opens the window's menu and walks it with the keyboard: `keys` are
@@ -108,19 +145,30 @@ TEST(BrondelFilesE2E, TheMenuSetsTheMinimumKeyTimeAndKeepsIt) {
   std::ofstream(rig.ConfigDir() + "/macros.txt") << "brondel-macros 1\nF5: +A |5| -A\n";
   ASSERT_TRUE(rig.StartBrondel());
   ASSERT_TRUE(rig.StartStandIn());
-  const long held = PlayF5Gap(rig, 600);
-  std::printf("minimum key time 40 ms: A held %ld ms\n", held);
+  const PlayedHold bounded = PlayF5(rig, 600);
+  const long held = bounded.release - bounded.firstPress;
+  const long pressing = bounded.lastPress - bounded.firstPress;
+  std::printf("minimum key time 40 ms: A held %ld ms (its presses took %ld ms)\n", held,
+              pressing);
+  ASSERT_GE(bounded.release, 0);
   EXPECT_GE(held, 38);
-  EXPECT_LT(held, 80);
+  // Nothing else holds it: the release follows the 40 ms, or the last
+  // press where the presses took longer, at once. (Judged by the server's
+  // stamps: a loaded machine stretches the presses, and the hold with them.)
+  EXPECT_LT(held - std::max(40L, pressing), 40);
 
   // Minimum key time, its first choice: 0 ms.
   ChooseFromMenu(rig, {"Down", "Right", "Return"});
   XSetInputFocus(rig.Client().Get(), rig.StandInWindow(), RevertToParent, CurrentTime);
   XSync(rig.Client().Get(), False);
-  const long tap = PlayF5Gap(rig, 600);
-  std::printf("minimum key time 0 ms: A held %ld ms\n", tap);
+  const PlayedHold unbounded = PlayF5(rig, 600);
+  const long tap = unbounded.release - unbounded.firstPress;
+  std::printf("minimum key time 0 ms: A held %ld ms (its presses took %ld ms)\n", tap,
+              unbounded.lastPress - unbounded.firstPress);
+  ASSERT_GE(unbounded.release, 0);
   EXPECT_GE(tap, 0);
-  EXPECT_LT(tap, 20);
+  // No minimum: the release follows the last press at once.
+  EXPECT_LT(unbounded.release - unbounded.lastPress, 20);
   const std::string settings = rig.ConfigDir() + "/settings.ini";
   ASSERT_TRUE(XClient::WaitUntil([&] { return std::filesystem::exists(settings); }, 3000));
   EXPECT_NE(ReadFile(settings).find("\nMinKeyTime=0\n"), std::string::npos)

@@ -27,13 +27,17 @@ for min in 40 100; do
   [ "$min" != 40 ] && E2E_BRONDEL_ARGS=(--min-key-time "$min")
   start_brondel "$E2E_DIR/tool"
   wait_for_form
-  sleep 1
+  ups=$(standin_log | grep -ac '^dib up 32 ')
+  # (The light goes on as the recording starts, a moment before its first
+  # read of the keys: taps of 30 ms wait for the recording to run.)
   driver "foreground:$VGS_TITLE" \
-    down:42 down:63 wait:100 up:63 up:42 wait:300 \
+    down:42 down:63 wait:100 up:63 up:42 waitscroll:1:2000 wait:300 \
     down:30 wait:30 up:30 wait:30 down:30 wait:30 up:30 wait:100 \
     down:31 down:32 wait:30 up:31 up:32 wait:300 \
-    down:63 wait:50 up:63 wait:700 \
-    down:63 wait:50 up:63 wait:1500 >/dev/null
+    down:63 wait:50 up:63 waitscroll:0:2000 wait:300 \
+    down:63 wait:50 up:63 >/dev/null
+  # The playback ends with D let go (the user's D, then the played one).
+  wait_for_count '^dib up 32 ' $((ups + 2)) 1500
   out=$(spans)
   echo "min key time $min:"; echo "$out"
   expect_eq "holds of A ($min)" 2 "$(grep -c '^hold 30 ' <<<"$out")"
@@ -46,6 +50,6 @@ for min in 40 100; do
   done <<<"$out"
   # The next copy must find no other running.
   driver "close:$FORM_TITLE" "gonewin:$FORM_TITLE:5000" >/dev/null
-  sleep 1
+  wait_brondel_gone
 done
 e2e_result

@@ -9,7 +9,7 @@ start_standin_and_brondel
 out=$(driver "foreground:$VGS_TITLE" "red:$FORM_TITLE" \
   down:42 down:63 wait:100 up:63 up:42 wait:300 scroll \
   "cover:$FORM_TITLE:300" wait:300 "red:$FORM_TITLE" scroll \
-  down:63 wait:50 up:63 wait:400 scroll)
+  down:63 wait:50 up:63 waitscroll:0:2000)
 echo "$out"
 expect_eq "stand-in has the focus" "foreground 1" "$(sed -n 1p <<<"$out")"
 expect_eq "no red before" "red 0" "$(sed -n 2p <<<"$out")"

@@ -9,11 +9,13 @@
 start_standin_and_brondel
 
 out=$(driver "foreground:$VGS_TITLE" scroll \
-  down:42 down:63 wait:100 up:63 up:42 wait:300 scroll \
+  down:42 down:63 wait:100 up:63 up:42 waitscroll:1:2000 \
   down:30 wait:1000 up:30 wait:300 \
-  down:63 wait:50 up:63 wait:400 scroll \
-  wait:300 down:63 wait:50 up:63 wait:1500 scroll \
-  keystate:65 keystate:16 keystate:116)
+  down:63 wait:50 up:63 waitscroll:0:2000 \
+  wait:300 down:63 wait:50 up:63)
+# The playback is over with its last release of A (the user's own and 20).
+wait_for_count '^msg up vk=65 ' 21 1500
+out+=$'\n'$(driver scroll keystate:65 keystate:16 keystate:116)
 echo "$out"
 expect_eq "stand-in has the focus" "foreground 1" "$(sed -n 1p <<<"$out")"
 expect_eq "Scroll Lock before" "scroll 0" "$(sed -n 2p <<<"$out")"

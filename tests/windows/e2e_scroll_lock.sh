@@ -11,9 +11,9 @@ out=$(driver "foreground:$VGS_TITLE" scroll \
   down:70 wait:50 up:70 wait:300 scroll \
   down:42 down:63 wait:100 up:63 up:42 wait:300 scroll \
   down:30 wait:100 up:30 wait:300 \
-  down:63 wait:50 up:63 wait:400 scroll \
+  down:63 wait:50 up:63 waitscroll:0:2000 \
   down:70 wait:50 up:70 wait:300 scroll \
-  down:63 wait:50 up:63 wait:800 scroll)
+  down:63 wait:50 up:63 waitscroll:0:3000)
 echo "$out"
 expect_eq "stand-in has the focus" "foreground 1" "$(sed -n 1p <<<"$out")"
 expect_eq "Scroll Lock after start-up" "scroll 0" "$(sed -n 2p <<<"$out")"

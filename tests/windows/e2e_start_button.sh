@@ -9,6 +9,7 @@ REG_KEY='HKLM\SOFTWARE\Connectix\Connectix Virtual Game Station\General'
 
 stop_brondel() {
   driver "close:$FORM_TITLE" "gonewin:$FORM_TITLE:5000" >/dev/null
+  wait_brondel_gone
 }
 
 # 1. A running, minimized emulator comes back.

@@ -2,14 +2,13 @@
 # A function key plays on its next press however its last recording or
 # playback ended, also after the polling timer rested in between (with
 # every key up and nothing touched): after a playback longer than the tap
-# that started it, after one shorter than the tap, after a recording that
-# the length limit ended, and after one that the idle limit ended.
+# that started it, after one shorter than the tap, and after a recording
+# that the length limit ended. (After one that the idle limit ended:
+# e2e_idle_limit.sh.)
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
 start_standin_and_brondel
 driver "foreground:$VGS_TITLE" >/dev/null
-
-a_presses() { standin_log | grep -ac '^msg down vk=65 '; }
 
 # Waits until the stand-in has logged nothing new for a second: a long
 # playback is over.
@@ -20,21 +19,6 @@ wait_quiet() {
     sleep 1
     waited=$((waited + 1))
   done
-}
-
-# Taps function key <scan> (held <ms>) and checks that it played its
-# macro, which begins with a press of A (20 injections): <what> names the
-# case.
-expect_play() {
-  local what="$1" scan="$2" hold="$3" wait="$4" before played
-  before=$(a_presses)
-  driver "down:$scan" "wait:$hold" "up:$scan" "wait:$wait" >/dev/null
-  played=$(($(a_presses) - before))
-  if [ "$played" -ge 20 ]; then
-    echo "ok: $what: $played presses of A played"
-  else
-    fail "$what: expected presses of A, got $played"
-  fi
 }
 
 # F6: A held 1000 ms, so the playback waits 700 ms, far past a 50 ms tap.
@@ -74,13 +58,4 @@ else
   echo "SKIP: every recording ended with a key down"
 fi
 
-# F5: one tap of A, then 50 000 ms without an event end the recording.
-driver down:42 down:63 wait:100 up:63 up:42 wait:300 down:30 wait:50 up:30 \
-  >/dev/null
-out=$(driver wait:51500 scroll)
-expect_eq "idle limit ended the recording" "scroll 0" "$out"
-sleep 0.5
-expect_play "F5 after the idle limit" 63 50 1000
-sleep 0.5
-expect_play "F5 again" 63 50 1000
 e2e_result

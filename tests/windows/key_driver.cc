@@ -4,9 +4,11 @@
 //   down:<scan> up:<scan>   a key by set-1 scan code, +128 for E0 keys
 //   wait:<ms>               sleep
 //   scroll                  "scroll <0|1>": the Scroll Lock toggle seen here
+//   waitscroll:<0|1>:<ms>   waits until the toggle is so; "scroll <0|1>" as
+//                           it is at the end
 //   keystate:<vk>           "keystate <vk> <0|1>": is the key down now
 //   foreground:<title>      make the window active; "foreground <0|1>"
-//   waitwin:<title>:<ms>    "waitwin <0|1>": did the window appear in time
+//   waitwin:<title>:<ms>    "waitwin <0|1>": was the window shown in time
 //   gonewin:<title>:<ms>    "gonewin <0|1>": did it disappear in time
 //   minimize:<title>        minimize the window
 //   maximize:<title>        maximize the window
@@ -37,6 +39,14 @@
 //   cover:<title>:<ms>      lay a red window over it for <ms>, then remove it
 //   red:<title>             "red <n>": pixels of the cover's red on screen
 //                           within the window
+//   menus:<n>:<ms>          waits until exactly <n> popup menus are open
+//                           (0: all closed); "menus <n>" as found at the end
+//
+// With the single argument "-" it reads the commands from its standard
+// input instead, one a line, for the whole test: an empty line ends a batch,
+// and the driver answers it, after its other lines, with a line "."; "quit"
+// (or the input's end) ends the driver. One
+// driver then serves a test, rather than one started for every step.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -62,11 +72,14 @@ std::string TitleOf(const std::string& arg, DWORD& ms) {
   return arg.substr(0, colon);
 }
 
+// A window counts as there once it is shown: the program makes its window
+// hidden, loads, and shows it when it is ready for keys.
 HWND WaitFor(const char* windowClass, const std::string& title, DWORD ms,
              bool present) {
   const DWORD start = GetTickCount();
   for (;;) {
     HWND found = FindWindowA(windowClass, title.c_str());
+    if (present && found != nullptr && !IsWindowVisible(found)) found = nullptr;
     if ((found != nullptr) == present) return present ? found : HWND(1);
     if (GetTickCount() - start > ms) return nullptr;
     Sleep(20);
@@ -110,6 +123,17 @@ int RedPixels(HWND window) {
   return red;
 }
 
+// The popup menus on screen: shown windows of the system's menu class.
+// (Found by class, which the system matches itself: going through every
+// window and asking each for its class took seconds under Wine.)
+int OpenMenus() {
+  int count = 0;
+  HWND menu = nullptr;
+  while ((menu = FindWindowExA(nullptr, menu, "#32768", nullptr)) != nullptr)
+    count += IsWindowVisible(menu) ? 1 : 0;
+  return count;
+}
+
 bool Foreground(HWND window) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (GetForegroundWindow() == window) return true;
@@ -125,6 +149,13 @@ void Run(const std::string& command, const std::string& arg) {
   } else if (command == "wait") {
     Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
   } else if (command == "scroll") {
+    std::printf("scroll %d\n", GetKeyState(VK_SCROLL) & 1);
+  } else if (command == "waitscroll") {
+    DWORD ms = 0;
+    const int wanted = std::atoi(TitleOf(arg, ms).c_str());
+    const DWORD start = GetTickCount();
+    while ((GetKeyState(VK_SCROLL) & 1) != wanted && GetTickCount() - start <= ms)
+      Sleep(5);
     std::printf("scroll %d\n", GetKeyState(VK_SCROLL) & 1);
   } else if (command == "keystate") {
     const int vk = std::atoi(arg.c_str());
@@ -250,6 +281,16 @@ void Run(const std::string& command, const std::string& arg) {
     DWORD ms = 0;
     const std::string title = TitleOf(arg, ms);
     Cover(FindWindowA(nullptr, title.c_str()), ms);
+  } else if (command == "menus") {
+    DWORD ms = 0;
+    const int wanted = std::atoi(TitleOf(arg, ms).c_str());
+    const DWORD start = GetTickCount();
+    int open = OpenMenus();
+    while (open != wanted && GetTickCount() - start <= ms) {
+      Sleep(10);
+      open = OpenMenus();
+    }
+    std::printf("menus %d\n", open);
   } else if (command == "red") {
     std::printf("red %d\n", RedPixels(FindWindowA(nullptr, arg.c_str())));
   } else {
@@ -257,15 +298,30 @@ void Run(const std::string& command, const std::string& arg) {
   }
 }
 
+void RunItem(const std::string& item) {
+  const auto colon = item.find(':');
+  Run(item.substr(0, colon),
+      colon == std::string::npos ? std::string() : item.substr(colon + 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  for (int i = 1; i < argc; ++i) {
-    const std::string item = argv[i];
-    const auto colon = item.find(':');
-    Run(item.substr(0, colon),
-        colon == std::string::npos ? std::string() : item.substr(colon + 1));
+  if (argc == 2 && std::string(argv[1]) == "-") {
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+      std::string item = line;
+      while (!item.empty() && (item.back() == '\n' || item.back() == '\r')) item.pop_back();
+      if (item == "quit") break;
+      if (item.empty()) {
+        std::printf(".\n");
+      } else {
+        RunItem(item);
+      }
+    }
+    return 0;
   }
+  for (int i = 1; i < argc; ++i) RunItem(argv[i]);
   return 0;
 }

@@ -190,8 +190,8 @@ void FakeInjector::WaitDelivered() {
 
 std::vector<std::uint8_t> FakeInjector::KeysDown() const {
   std::vector<std::uint8_t> keys;
-  for (const auto& [key, isDown] : down_)
-    if (isDown) keys.push_back(key);
+  for (std::size_t key = 0; key < down_.size(); ++key)
+    if (down_[key]) keys.push_back(static_cast<std::uint8_t>(key));
   return keys;
 }
 

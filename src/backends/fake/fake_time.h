@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -174,7 +175,7 @@ class FakeInjector : public KeyInjector {
  private:
   FakeSystem& system_;
   FakeClock& clock_;
-  std::map<std::uint8_t, bool> down_;
+  std::array<bool, 256> down_{};  // by virtual key
 };
 
 }  // namespace brondel
