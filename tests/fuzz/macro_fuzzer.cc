@@ -192,7 +192,8 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   // A wait reads the clock, then the keyboard, so it ends at most two reads
   // past its target. One read costs so many whole ticks that no input needs more than some
   // 2000 reads of waiting, however long its delays. Each event may also wait
-  // up to the minimum key time, and a read past it.
+  // up to the minimum key time, which like any wait ends up to two reads
+  // past its target.
   const Budget budget = BudgetOf(slot, adjust);
   const double boundWaitTicks =
       static_cast<double>(budget.events) * static_cast<double>(minKeyTime);
@@ -201,7 +202,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   fake.keyboard.readCostMicros = tickPerRead * 1000;
   const double boundTicks = budget.waitTicks + boundWaitTicks +
                             static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
-                            static_cast<double>(budget.events * tickPerRead) +
+                            static_cast<double>(budget.events * 2 * tickPerRead) +
                             static_cast<double>(tickPerRead);
   const std::uint64_t boundReads =
       static_cast<std::uint64_t>((budget.waitTicks + boundWaitTicks) /
