@@ -114,6 +114,9 @@ void FormBrondel::Timer1_Timer() {
     state_.PlaybackError.clear();
     platform_.userFiles.LogError("brondel: " + line);
     SkipOnError([&] { view_.SetControlText("Label7", line); });
+    // The error took the refusal's place: a playback that got through has
+    // nothing to put back over it.
+    statusSaysRefused_ = false;
   }
   if (state_.RecordingsEnded != recordingsSaved_) SaveMacrosAfterRecording();
   if (state_.PlaybacksEnded != playbacksReported_) ReportPlayback();

@@ -174,19 +174,23 @@ TEST(WindowEventsTest, KeysRefusedByAnElevatedWindowAreSaid) {
     const char* note;
     bool focusElevated;  // the focused window's process outranks ours
     bool dropsKeys;      // the system refuses each event (a short SendInput)
-    bool failCheck;      // the rank cannot be told
+    const char* fails;   // the operation the system fails ("" for none)
     const char* status;  // the status line after the playback
     std::size_t boxes;   // boxes shown so far in this run
   };
   const std::string blocked = "Keys blocked: the game runs as admin";
   const std::string normal = "Default keys reading only...";
   const Step steps[] = {
-      {"a plain window", false, false, false, "", 0},
-      {"elevated, every send reported as a success", true, false, false, blocked.c_str(), 1},
-      {"again: the status line again, no second box", true, false, false, blocked.c_str(), 1},
-      {"the keys got through: the status line as it was", false, false, false, normal.c_str(), 1},
-      {"the system refuses the events", false, true, false, blocked.c_str(), 1},
-      {"the rank cannot be told: played as usual", false, false, true, normal.c_str(), 1},
+      {"a plain window", false, false, "", "", 0},
+      {"elevated, every send reported as a success", true, false, "", blocked.c_str(), 1},
+      {"again: the status line again, no second box", true, false, "", blocked.c_str(), 1},
+      {"the keys got through: the status line as it was", false, false, "", normal.c_str(), 1},
+      {"the system refuses the events", false, true, "", blocked.c_str(), 1},
+      {"the rank cannot be told: played as usual", false, false, "focus-check", normal.c_str(),
+       1},
+      {"refused again", false, true, "", blocked.c_str(), 1},
+      {"then a failure of another kind: its error stays",
+       false, false, "inject", "The playback of F5 stopped: injection failed.", 1},
   };
   FakeRig rig;
   rig.Load();
@@ -197,7 +201,7 @@ TEST(WindowEventsTest, KeysRefusedByAnElevatedWindowAreSaid) {
     rig.fake.injector.focusElevated = step.focusElevated;
     rig.fake.injector.dropsKeys = step.dropsKeys;
     rig.fake.system.alwaysFail.clear();
-    if (step.failCheck) rig.fake.system.alwaysFail = {"focus-check"};
+    if (*step.fails != '\0') rig.fake.system.alwaysFail = {step.fails};
     rig.fake.injector.events.clear();
     rig.fake.keyboard.Hold(scan::F5, at, at + 20);
     rig.RunUntil(static_cast<std::uint64_t>(at) + 600);
@@ -206,7 +210,7 @@ TEST(WindowEventsTest, KeysRefusedByAnElevatedWindowAreSaid) {
     EXPECT_EQ(rig.fake.dialogs.shown.size(), step.boxes);
     // Played all the same where the system takes the events: the check may
     // be wrong, and then nothing is lost.
-    if (!step.dropsKeys) {
+    if (!step.dropsKeys && std::string(step.fails) != "inject") {
       EXPECT_EQ(rig.fake.injector.events.size(), 40u) << "20 presses and 20 releases of A";
     }
     EXPECT_TRUE(rig.fake.injector.KeysDown().empty());

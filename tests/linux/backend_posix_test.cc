@@ -318,8 +318,10 @@ TEST_F(WinePrefixFixture, AProgramStartsInTheFolderThatHoldsIt) {
       {ProgramArguments(R"(C:\program files\vgs\VGS.EXE -x)", Prefix()), folder},
       {ProgramFileArguments(exe, Prefix()), folder},
       {ProgramArguments(script + " a", Prefix()), tools},
-      // A bare name: the folder along PATH that holds it.
-      {{"run.sh", "a"}, tools},
+      // A bare name found along PATH, or a Unix program through wine: our
+      // own folder, as on Windows (empty: no change of folder).
+      {{"run.sh", "a"}, ""},
+      {{"wine", "run.sh"}, ""},
       {{"no-such-program"}, ""},
   };
   const std::string path = std::getenv("PATH");

@@ -34,6 +34,13 @@ expect_eq "unknown option status" 2 "$status"
 expect_eq "unknown option message" \
   "Brondel: unknown option \"--no-such-option\" (see --help)" "$err"
 
+# On a console (Wine gives one to a program on a terminal) the text goes
+# as wide characters: UTF-8 bytes were read in the console's code page
+# ("--bad-é" showed as "--bad-├⌐").
+console=$(cd "$E2E_DIR/tool" && LC_ALL=C.UTF-8 timeout 60 script -qec \
+  "wine ./Brondel.exe --bad-é" /dev/null 2>&1 | tr -d '\r' | grep -ao 'Brondel: .*')
+expect_eq "message on a console" 'Brondel: unknown option "--bad-é" (see --help)' "$console"
+
 windows=$(xwininfo -root -tree 2>/dev/null | grep -cF "\"$FORM_TITLE\"")
 expect_eq "windows titled like the form" 0 "$windows"
 e2e_result

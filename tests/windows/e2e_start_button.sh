@@ -30,6 +30,14 @@ expect_eq "maximized first" "zoomed 1" "$(sed -n 1p <<<"$out")"
 expect_eq "maximized restored by the button" "zoomed 0" "$(sed -n 3p <<<"$out")"
 expect_eq "still no restore keys" 0 \
   "$(standin_log | grep -cE "^(msg .* vk=(18|32|82) |syschar|menu enter)")"
+# Minimized from maximized, it comes back maximized (as from the taskbar):
+# a game played full screen stays so.
+out=$(driver "maximize:$VGS_TITLE" wait:500 "minimize:$VGS_TITLE" wait:500 \
+  "iconic:$VGS_TITLE" "foreground:$FORM_TITLE" "click:$FORM_TITLE" wait:1500 \
+  "iconic:$VGS_TITLE" "zoomed:$VGS_TITLE")
+expect_eq "minimized from maximized" "iconic 1" "$(sed -n 1p <<<"$out")"
+expect_eq "back from the icon" "iconic 0" "$(sed -n 3p <<<"$out")"
+expect_eq "still maximized" "zoomed 1" "$(sed -n 4p <<<"$out")"
 out=$(driver "minimize:$VGS_TITLE" wait:500 "foreground:$FORM_TITLE" \
   down:56 down:31 wait:30 up:31 up:56 wait:1500 "iconic:$VGS_TITLE" \
   keystate:18 keystate:32)

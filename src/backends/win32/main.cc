@@ -94,6 +94,15 @@ bool Leads(HANDLE handle) {
 
 bool WriteAll(HANDLE handle, const std::string& text) {
   DWORD written = 0;
+  // NOTE: a console reads bytes in its own code page (the OEM one), not
+  // UTF-8: it takes the text as wide characters. Pipes and files get UTF-8.
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = WideFromUtf8(text);
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                         nullptr) != 0 &&
+           written == wide.size();
+  }
   return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()),
                    &written, nullptr) != 0 &&
          written == text.size();
@@ -110,7 +119,9 @@ void ShowCommandLineText(const std::string& text, bool error) {
   // NOTE: a GUI program gets no console of its own; attached to its
   // parent's, the text lands after the prompt the shell has already shown.
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    const HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE,
+    // Readable too: GetConsoleMode asks for it.
+    const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr);
     const bool shown = Leads(console) && WriteAll(console, line);
     if (console != INVALID_HANDLE_VALUE) CloseHandle(console);

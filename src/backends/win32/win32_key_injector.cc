@@ -75,6 +75,10 @@ void Win32KeyInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
     const UINT mapped = MapVirtualKeyExW(scanCode, MAPVK_VSC_TO_VK_EX, FocusLayout());
     if (mapped != 0 && mapped <= 0xFF) key = static_cast<WORD>(mapped);
   }
+  // A release goes out with its press's virtual key, whatever the layout
+  // or the focus is by then: the system lets go of the key it was given.
+  key = pressed_.KeyFor(scanCode, (flags & KEYEVENTF_EXTENDEDKEY) != 0,
+                        (flags & KEYEVENTF_KEYUP) != 0, key);
   // SendInput rather than keybd_event because it reports a refusal (a UIPI
   // block of a more privileged focus window, a locked desktop).
   INPUT input{};
@@ -86,8 +90,16 @@ void Win32KeyInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   input.ki.dwExtraInfo = 0;
   if (SendInput(1, &input, sizeof input) != 1) {
     const DWORD error = GetLastError();
-    throw KeysRefused(error != ERROR_SUCCESS ? Win32ErrorText(error)
-                                             : "The system did not take the key.");
+    // NOTE: SendInput fails too while another desktop has the input (the
+    // lock screen, a UAC prompt): a program run as administrator is said
+    // only when the focus is one.
+    if (FocusRefusesKeys())
+      throw KeysRefused(error != ERROR_SUCCESS ? Win32ErrorText(error)
+                                               : "The system did not take the key.");
+    throw SystemError(error != ERROR_SUCCESS && error != ERROR_ACCESS_DENIED
+                          ? Win32ErrorText(error)
+                          : "Another desktop has the keyboard (the lock screen or "
+                            "an administrator prompt).");
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/key_injector.h"
+#include "platform/pressed_keys.h"
 
 namespace brondel {
 
@@ -12,6 +13,9 @@ class Win32KeyInjector : public KeyInjector {
   void SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
                std::uint32_t flags) override;
   bool FocusRefusesKeys() override;
+
+ private:
+  PressedKeys pressed_;
 };
 
 }  // namespace brondel

@@ -60,6 +60,11 @@ void Win32WindowFinder::RestoreByTitle(std::string_view title) {
   // A window that is neither minimized nor maximized has nothing to
   // restore: being in front is all it needs.
   if (!NeedsRestore(window)) return;
+  // NOTE: a window minimized from maximized comes back maximized, as the
+  // taskbar brings it back: that is what it was before it was minimized,
+  // and a game played full screen stays so. A maximized window in front is
+  // made normal, as Alt+Space, R did.
+  const bool wasIconic = IsIconic(window) != FALSE;
   // The window menu's Restore command, sent as the menu sends it: no keys,
   // so nothing depends on the letter the system's language gives the item
   // (Alt+Space, R left the menu open over the game where it is not R), and
@@ -69,8 +74,11 @@ void Win32WindowFinder::RestoreByTitle(std::string_view title) {
   SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG, 250,
                       &ignored);
   // A window that ignores the command (or one we may not send it to) is
-  // restored by the system itself.
-  if (NeedsRestore(window)) ShowWindowAsync(window, SW_RESTORE);
+  // restored by the system itself. Only then: SW_RESTORE on a window the
+  // command brought back maximized would shrink it.
+  const bool commandIgnored = wasIconic ? IsIconic(window) != FALSE
+                                         : IsZoomed(window) != FALSE;
+  if (commandIgnored) ShowWindowAsync(window, SW_RESTORE);
   // Handled in the window's own time; wait for it as for the activation.
   for (int waited = 0; waited < 250 && IsIconic(window); ++waited) Sleep(1);
 }

@@ -195,13 +195,10 @@ std::string StartFolder(const std::vector<std::string>& args,
   } else if (program.find('/') != std::string::npos) {
     std::error_code error;
     file = fs::absolute(program, error).string();
-  } else {
-    file = FindOnPath(program);
-    if (!file.empty()) {
-      std::error_code error;
-      file = fs::absolute(file, error).string();
-    }
   }
+  // NOTE: a bare name (found along PATH, or "wine" with a Unix program)
+  // starts in our own folder, as on Windows: a PATH folder such as /usr/bin
+  // is no program's home.
   if (file.empty()) return {};
   // Through the prefix's drive links to the folder itself.
   std::error_code error;

@@ -49,7 +49,8 @@ std::vector<std::string> ProgramFileArguments(std::string_view path,
 
 // The folder a program started with `args` (as the two functions above give
 // them) runs in: the one that holds its program file, a Windows program's
-// as the Unix folder of the prefix; empty when the file cannot be found.
+// as the Unix folder of the prefix; empty (our own folder) for a bare name
+// looked up along PATH, and when the file cannot be found.
 std::string StartFolder(const std::vector<std::string>& args,
                         const std::string& winePrefix);
 
