@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,6 +317,27 @@ TEST(BrondelUserFilesE2E, AFileNameThatIsNotUtf8IsUsedAsGiven) {
     if (entry.path().filename().string().rfind("m", 0) == 0)
       names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"m\xff\xfe.txt"});
+}
+
+// A message to a standard error that nobody reads any more (a closed pipe)
+// is lost; the program still ends as it would.
+TEST(BrondelUserFilesE2E, AStandardErrorNobodyReadsKillsNothing) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  close(pipeFds[0]);  // no reader
+  const std::string binary = BrondelRig::Binary();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    execl(binary.c_str(), binary.c_str(), "--no-such-option", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 }  // namespace

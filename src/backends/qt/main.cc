@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +33,8 @@
 
 int main(int argc, char** argv) {
   using namespace brondel;
+  // A message to a standard error nobody reads any more is lost, not fatal.
+  std::signal(SIGPIPE, SIG_IGN);
 
   // Before the display is opened: --help, --version and a bad option need
   // none.
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
   QtFormBrondel window(platform);
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
   window.Logic().SetStartOptions(std::move(start));
-  if (!window.Load()) return 0;  // another copy runs
+  if (!window.Load()) return instanceLock.Refused() ? 1 : 0;  // another copy runs
   // The rest sleeps on the real device, the polling one's included.
   KeyboardSource& resting = keyboard;
   window.RestWhileIdle(
