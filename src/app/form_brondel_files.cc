@@ -37,6 +37,15 @@ std::optional<std::string> Try(Step&& step) {
   }
 }
 
+// The system's reason for `path`, without the path when the reason starts
+// with it: the message names the file already.
+std::string ReasonFor(const std::string& path, const std::string& reason) {
+  if (reason.size() > path.size() + 2 && reason.compare(0, path.size(), path) == 0 &&
+      reason.compare(path.size(), 2, ": ") == 0)
+    return reason.substr(path.size() + 2);
+  return reason;
+}
+
 std::string LineMessage(const std::string& path, int line, const std::string& reason) {
   return path + ", line " + std::to_string(line) + ": " + reason + "; the line is skipped.";
 }
@@ -126,7 +135,7 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
       })) {
     // Written over, it would lose what it holds: left for the user.
     settingsUsable_ = false;
-    messages.push_back(settingsPath_ + " cannot be read (" + *error +
+    messages.push_back(settingsPath_ + " cannot be read (" + ReasonFor(settingsPath_, *error) +
                        "); it is left as it is, the defaults are used and no "
                        "setting is saved in this run.");
   } else if (text) {
@@ -156,7 +165,7 @@ void FormBrondel::SaveSettings() {
   if (const auto error = Try([&] {
         onDisk = platform_.userFiles.Read(settingsPath_, kSettingsFileMaxBytes);
       })) {
-    Report({"Cannot write " + settingsPath_ + ": it cannot be read now (" + *error +
+    Report({"Cannot write " + settingsPath_ + ": it cannot be read now (" + ReasonFor(settingsPath_, *error) +
             "), so it is not written over."},
            false);
     return;
@@ -241,7 +250,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
     // Not its content's fault: the file may be whole, so nothing may be
     // written over it in this run, and it stays where it is.
     keepMacros_ = false;
-    messages.push_back(macrosPath_ + " cannot be read (" + *error +
+    messages.push_back(macrosPath_ + " cannot be read (" + ReasonFor(macrosPath_, *error) +
                        "); it is left as it is, " + outcome +
                        ", and no macro is saved in this run.");
     return MacrosRead::LeftAlone;
@@ -294,7 +303,8 @@ void FormBrondel::SaveMacros() {
   if (const auto error = Try([&] {
         onDisk = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes);
       })) {
-    Report({"Cannot save the macros to " + macrosPath_ + ": it cannot be read now (" + *error +
+    Report({"Cannot save the macros to " + macrosPath_ + ": it cannot be read now (" +
+            ReasonFor(macrosPath_, *error) +
             "), so it is not written over. It keeps what it holds."},
            false);
     return;
@@ -464,7 +474,7 @@ void FormBrondel::OpenMacrosFile() {
       Try([&] { text = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes); });
   if (readError) {
     // It is there: only a missing file is made, never one that did not read.
-    Report({"Brondel cannot read " + macrosPath_ + " (" + *readError +
+    Report({"Brondel cannot read " + macrosPath_ + " (" + ReasonFor(macrosPath_, *readError) +
             "); it is left as it is."},
            false);
   } else if (!text && keepMacros_) {

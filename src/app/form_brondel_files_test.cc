@@ -215,16 +215,16 @@ TEST(UserFilesTest, AFileThatCannotBeReadForAnotherReasonIsLeftAloneAndNotWritte
          f.files.erase(kMacros);
          f.others[kMacros] = PathKind::Folder;
        },
-       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: Is a directory"},
+       "Is a directory"},
       {"a device by that name",
        [](FakeUserFiles& f) {
          f.files.erase(kMacros);
          f.others[kMacros] = PathKind::Other;
        },
-       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: not a regular file"},
+       "not a regular file"},
       {"far larger than any macros file",
        [](FakeUserFiles& f) { f.files[kMacros] = std::string(kMacrosFileMaxBytes + 1, 'x'); },
-       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: larger than 2097152 bytes"},
+       "larger than 2097152 bytes"},
   };
   for (const Case& c : cases) {
     FakeRig rig;
@@ -380,6 +380,16 @@ TEST(UserFilesTest, OpenNeverWritesOverAFileItCannotRead) {
   EXPECT_EQ(run.rig.fake.userFiles.errors[0],
             "brondel: Brondel cannot read " + std::string(kMacros) +
                 " (Permission denied); it is left as it is.");
+}
+
+TEST(UserFilesTest, AFailedFirstSaveDoesNotSpeakOfAFormerFile) {
+  Session run(Files{});
+  run.rig.fake.system.alwaysFail.push_back("file-create " + std::string(kMacros) + ".tmp");
+  run.RecordIntoF5();
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0],
+            "brondel: Cannot save the macros to " + std::string(kMacros) + ": file-create " +
+                kMacros + ".tmp failed.");
 }
 
 TEST(UserFilesTest, OnlyTheLockedFolderHasItsTemporaryFilesRemoved) {
