@@ -127,6 +127,8 @@ class FormBrondel {
   // keeps the second for the slots this run did not change.
   std::optional<std::string> macrosText_;
   std::array<std::string, kSlotCount> fileMacros_;
+  // The slots in memory then: any that differ now were changed in this run.
+  std::array<std::string, kSlotCount> syncedMacros_;
   std::uint32_t playbacksReported_ = 0;
   bool statusSaysRefused_ = false;
   bool refusalBoxShown_ = false;

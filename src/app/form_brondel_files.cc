@@ -1,6 +1,7 @@
 // The window's per-user files: settings.ini and the macros file, read at
 // start-up, written when they change; and the right-click menu over them.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <utility>
@@ -242,7 +243,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
   if (!error && !text) {
     macrosLayout_ = DefaultMacrosFileLayout();
     macrosText_.reset();
-    fileMacros_ = state_.Macros;  // a new file holds what this run holds
+    fileMacros_ = syncedMacros_ = state_.Macros;  // a new file holds what this run holds
     renewed_ = {};
     return MacrosRead::Missing;
   }
@@ -276,7 +277,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
     }
     macrosLayout_ = DefaultMacrosFileLayout();
     macrosText_.reset();
-    fileMacros_ = state_.Macros;  // a new file holds what this run holds
+    fileMacros_ = syncedMacros_ = state_.Macros;  // a new file holds what this run holds
     renewed_ = {};
     return asideError ? MacrosRead::LeftAlone : MacrosRead::KeptAside;
   }
@@ -286,7 +287,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
   if (parsed.problemCount > kLinesNamed)
     messages.push_back(MoreLinesMessage(macrosPath_, parsed.problemCount - kLinesNamed));
   state_.Macros = std::move(parsed.macros);
-  fileMacros_ = state_.Macros;
+  fileMacros_ = syncedMacros_ = state_.Macros;
   macrosLayout_ = std::move(parsed.layout);
   macrosText_ = std::move(text);
   renewed_ = {};
@@ -309,6 +310,11 @@ void FormBrondel::SaveMacros() {
            false);
     return;
   }
+  // What this run changed: the slots recorded or cleared, and any other
+  // that is not what it was when the file was last read or written.
+  std::array<bool, kSlotCount> changed = renewed_;
+  for (std::size_t i = 0; i < changed.size(); ++i)
+    changed[i] = changed[i] || state_.Macros[i] != syncedMacros_[i];
   std::string note;
   if (onDisk && onDisk != macrosText_) {
     ParsedMacrosFile parsed = ParseMacrosFile(*onDisk);
@@ -336,9 +342,9 @@ void FormBrondel::SaveMacros() {
   }
   std::array<std::string, kSlotCount> slots;
   for (std::size_t i = 0; i < slots.size(); ++i)
-    slots[i] = renewed_[i] ? state_.Macros[i] : fileMacros_[i];
+    slots[i] = changed[i] ? state_.Macros[i] : fileMacros_[i];
   std::vector<MacrosFileLine> layout;
-  const std::string text = FormatMacrosFile(slots, macrosLayout_, renewed_, &layout);
+  const std::string text = FormatMacrosFile(slots, macrosLayout_, changed, &layout);
   // Never more than a start reads back.
   if (text.size() > kMacrosFileMaxBytes) {
     Report({"Cannot save the macros to " + macrosPath_ + ": the file would hold more than " +
@@ -361,6 +367,7 @@ void FormBrondel::SaveMacros() {
   // What the file holds now is what the next save starts from.
   macrosLayout_ = std::move(layout);
   fileMacros_ = std::move(slots);
+  syncedMacros_ = state_.Macros;
   macrosText_ = text;
   renewed_ = {};
   if (!note.empty()) {
