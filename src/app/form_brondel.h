@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,6 +131,13 @@ class FormBrondel {
   // recorded or cleared since: what a save keeps and what it replaces.
   std::vector<MacrosFileLine> macrosLayout_;
   std::array<bool, kSlotCount> renewed_{};
+  // The file's text as read or last written (none: no file then), and the
+  // slots it holds: a save compares the file on disk with the first and
+  // keeps the second for the slots this run did not change.
+  std::optional<std::string> macrosText_;
+  std::array<std::string, kSlotCount> fileMacros_;
+  // The slots in memory then: any that differ now were changed in this run.
+  std::array<std::string, kSlotCount> syncedMacros_;
   std::uint32_t playbacksReported_ = 0;
   bool statusSaysRefused_ = false;
   bool refusalBoxShown_ = false;

@@ -1,6 +1,7 @@
 // The window's per-user files: settings.ini and the macros file, read at
 // start-up, written when they change; and the right-click menu over them.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <utility>
@@ -35,6 +36,15 @@ std::optional<std::string> Try(Step&& step) {
   } catch (...) {
     return ReasonOf(std::current_exception());
   }
+}
+
+// The system's reason for `path`, without the path when the reason starts
+// with it: the message names the file already.
+std::string ReasonFor(const std::string& path, const std::string& reason) {
+  if (reason.size() > path.size() + 2 && reason.compare(0, path.size(), path) == 0 &&
+      reason.compare(path.size(), 2, ": ") == 0)
+    return reason.substr(path.size() + 2);
+  return reason;
 }
 
 std::string LineMessage(const std::string& path, int line, const std::string& reason) {
@@ -101,12 +111,18 @@ void FormBrondel::LoadUserFiles() {
     keepMacros_ = settings_.keepMacros;
   }
   // What a write that a crash stopped left behind: this run is the only
-  // writer of these files now.
-  for (const std::string* path : {&settingsPath_, &macrosPath_}) {
-    if (path->empty() || (path == &macrosPath_ && !keepMacros_)) continue;
-    SkipOnError([&] {
-      platform_.userFiles.Remove(TemporaryNameOf(platform_.userFiles.Resolve(*path)));
-    });
+  // writer in the locked folder now. A temporary file elsewhere (beside a
+  // --macros file, or beside a link's target) may be anyone's: left, and a
+  // save then says what is in its way.
+  if (folderLocked_) {
+    for (const std::string* path : {&settingsPath_, &macrosPath_}) {
+      if (path->empty() || (path == &macrosPath_ && (!keepMacros_ || options_.macrosFile)))
+        continue;
+      SkipOnError([&] {
+        if (platform_.userFiles.Resolve(*path) == *path)
+          platform_.userFiles.Remove(TemporaryNameOf(*path));
+      });
+    }
   }
   if (keepMacros_) LoadMacros(messages, false);
   recordingsSaved_ = state_.RecordingsEnded;
@@ -120,7 +136,7 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
       })) {
     // Written over, it would lose what it holds: left for the user.
     settingsUsable_ = false;
-    messages.push_back(settingsPath_ + " cannot be read (" + *error +
+    messages.push_back(settingsPath_ + " cannot be read (" + ReasonFor(settingsPath_, *error) +
                        "); it is left as it is, the defaults are used and no "
                        "setting is saved in this run.");
   } else if (text) {
@@ -144,18 +160,57 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
 void FormBrondel::SaveSettings() {
   if (!settingsUsable_) return;
   settings_.adjustTiming = view_.SliderValue();
-  const std::string text = FormatSettings(settings_, settingsText_);
+  // The file as it is now: edited since this run read or wrote it, its
+  // text and its values stay, and only what changed in this run is set.
+  std::optional<std::string> onDisk;
+  if (const auto error = Try([&] {
+        onDisk = platform_.userFiles.Read(settingsPath_, kSettingsFileMaxBytes);
+      })) {
+    Report({"Cannot write " + settingsPath_ + ": it cannot be read now (" + ReasonFor(settingsPath_, *error) +
+            "), so it is not written over."},
+           false);
+    return;
+  }
+  Settings settings = settings_;
+  std::string_view base = settingsText_;
+  bool edited = false;
+  if (onDisk && *onDisk != settingsText_) {
+    std::vector<ConfigProblem> problems;
+    const Settings before = ParseSettings(settingsText_, problems);
+    const Settings now = ParseSettings(*onDisk, problems);
+    if (settings.minKeyTime == before.minKeyTime) settings.minKeyTime = now.minKeyTime;
+    if (settings.keepMacros == before.keepMacros) settings.keepMacros = now.keepMacros;
+    if (settings.adjustTiming == before.adjustTiming) settings.adjustTiming = now.adjustTiming;
+    base = *onDisk;
+    edited = true;
+  }
+  const std::string text = FormatSettings(settings, base);
+  if (text.size() > kSettingsFileMaxBytes) {
+    Report({"Cannot write " + settingsPath_ + ": it would hold more than " +
+            std::to_string(kSettingsFileMaxBytes) + " bytes, more than Brondel reads."},
+           false);
+    return;
+  }
   const auto error = Try([&] {
     platform_.userFiles.MakeFolder(folder_);
     AtomicWrite(platform_.userFiles, settingsPath_, text);
   });
-  if (error)
+  if (error) {
     Report({"Cannot write " + settingsPath_ + ": " + *error + "."}, true);
-  else
-    settingsText_ = text;
+    return;
+  }
+  settings_ = settings;
+  settingsText_ = text;
+  if (edited) {
+    const std::string note = Printable(settingsPath_ + " was changed outside Brondel: its "
+                                                        "edits were kept.");
+    platform_.userFiles.LogError("brondel: " + note);
+    SkipOnError([&] { view_.SetControlText("Label7", note); });
+  }
 }
 
 std::string FormBrondel::KeepAside(const std::string& target) {
+  std::optional<std::string> firstError;
   for (int number = 1; number <= 1000; ++number) {
     // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
     // "." + std::to_string(number).
@@ -165,12 +220,18 @@ std::string FormBrondel::KeepAside(const std::string& target) {
       aside += '.';
       aside += std::to_string(number);
     }
-    // An older file kept aside is the user's too: never written over.
+    // An older file kept aside is the user's too: never written over. The
+    // move itself refuses a name in use (a link to nothing included, which
+    // Kind calls missing): then the next number is tried.
     if (platform_.userFiles.Kind(aside) != PathKind::Missing) continue;
-    platform_.userFiles.RenameNoReplace(target, aside);
-    return aside;
+    try {
+      platform_.userFiles.RenameNoReplace(target, aside);
+      return aside;
+    } catch (const std::exception& error) {
+      if (!firstError) firstError = error.what();
+    }
   }
-  throw SystemError("no free name beside it");
+  throw SystemError(firstError ? *firstError : "no free name beside it");
 }
 
 FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messages,
@@ -181,6 +242,8 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
       Try([&] { text = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes); });
   if (!error && !text) {
     macrosLayout_ = DefaultMacrosFileLayout();
+    macrosText_.reset();
+    fileMacros_ = syncedMacros_ = state_.Macros;  // a new file holds what this run holds
     renewed_ = {};
     return MacrosRead::Missing;
   }
@@ -188,7 +251,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
     // Not its content's fault: the file may be whole, so nothing may be
     // written over it in this run, and it stays where it is.
     keepMacros_ = false;
-    messages.push_back(macrosPath_ + " cannot be read (" + *error +
+    messages.push_back(macrosPath_ + " cannot be read (" + ReasonFor(macrosPath_, *error) +
                        "); it is left as it is, " + outcome +
                        ", and no macro is saved in this run.");
     return MacrosRead::LeftAlone;
@@ -213,6 +276,8 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
                          aside + " and " + outcome + ".");
     }
     macrosLayout_ = DefaultMacrosFileLayout();
+    macrosText_.reset();
+    fileMacros_ = syncedMacros_ = state_.Macros;  // a new file holds what this run holds
     renewed_ = {};
     return asideError ? MacrosRead::LeftAlone : MacrosRead::KeptAside;
   }
@@ -222,28 +287,94 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
   if (parsed.problemCount > kLinesNamed)
     messages.push_back(MoreLinesMessage(macrosPath_, parsed.problemCount - kLinesNamed));
   state_.Macros = std::move(parsed.macros);
+  fileMacros_ = syncedMacros_ = state_.Macros;
   macrosLayout_ = std::move(parsed.layout);
+  macrosText_ = std::move(text);
   renewed_ = {};
   return MacrosRead::Loaded;
 }
 
 void FormBrondel::SaveMacros() {
   if (!keepMacros_) return;
+  // The file as it is now: the user may have edited it since this run read
+  // or wrote it (the menu opens it in an editor). Those edits are the base
+  // of the save; only the slots recorded or cleared in this run replace
+  // their lines.
+  std::optional<std::string> onDisk;
+  if (const auto error = Try([&] {
+        onDisk = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes);
+      })) {
+    Report({"Cannot save the macros to " + macrosPath_ + ": it cannot be read now (" +
+            ReasonFor(macrosPath_, *error) +
+            "), so it is not written over. It keeps what it holds."},
+           false);
+    return;
+  }
+  // What this run changed: the slots recorded or cleared, and any other
+  // that is not what it was when the file was last read or written.
+  std::array<bool, kSlotCount> changed = renewed_;
+  for (std::size_t i = 0; i < changed.size(); ++i)
+    changed[i] = changed[i] || state_.Macros[i] != syncedMacros_[i];
+  std::string note;
+  if (onDisk && onDisk != macrosText_) {
+    ParsedMacrosFile parsed = ParseMacrosFile(*onDisk);
+    if (parsed.recognised) {
+      macrosLayout_ = std::move(parsed.layout);
+      fileMacros_ = std::move(parsed.macros);
+      note = macrosPath_ + " was changed outside Brondel: its edits were kept, and only the "
+                           "slots changed in this run were written.";
+    } else {
+      // As at a start: kept aside, and this run's slots make a new file.
+      std::string aside;
+      if (const auto error =
+              Try([&] { aside = KeepAside(platform_.userFiles.Resolve(macrosPath_)); })) {
+        Report({"Cannot save the macros to " + macrosPath_ +
+                ": it was changed outside Brondel and is no macros file now, and it cannot "
+                "be kept aside (" + *error + "). It keeps what it holds."},
+               false);
+        return;
+      }
+      macrosLayout_ = DefaultMacrosFileLayout();
+      fileMacros_ = state_.Macros;
+      note = macrosPath_ + " was changed outside Brondel and is no macros file now: it was "
+                           "kept as " + aside + " and the macros were saved anew.";
+    }
+  }
+  std::array<std::string, kSlotCount> slots;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    slots[i] = changed[i] ? state_.Macros[i] : fileMacros_[i];
   std::vector<MacrosFileLine> layout;
-  const std::string text = FormatMacrosFile(state_.Macros, macrosLayout_, renewed_, &layout);
+  const std::string text = FormatMacrosFile(slots, macrosLayout_, changed, &layout);
+  // Never more than a start reads back.
+  if (text.size() > kMacrosFileMaxBytes) {
+    Report({"Cannot save the macros to " + macrosPath_ + ": the file would hold more than " +
+            std::to_string(kMacrosFileMaxBytes) +
+            " bytes, more than Brondel reads. It keeps what it holds; the new macros last "
+            "until Brondel ends."},
+           false);
+    return;
+  }
   const auto error = Try([&] {
     if (!options_.macrosFile) platform_.userFiles.MakeFolder(folder_);
     AtomicWrite(platform_.userFiles, macrosPath_, text);
   });
   if (error) {
     Report({"Cannot save the macros to " + macrosPath_ + ": " + *error +
-            ". The file keeps what it held before."},
+            (onDisk ? ". The file keeps what it held before." : ".")},
            true);
     return;
   }
   // What the file holds now is what the next save starts from.
   macrosLayout_ = std::move(layout);
+  fileMacros_ = std::move(slots);
+  syncedMacros_ = state_.Macros;
+  macrosText_ = text;
   renewed_ = {};
+  if (!note.empty()) {
+    note = Printable(note);
+    platform_.userFiles.LogError("brondel: " + note);
+    SkipOnError([&] { view_.SetControlText("Label7", note); });
+  }
 }
 
 void FormBrondel::SaveMacrosAfterRecording() {
@@ -346,9 +477,16 @@ void FormBrondel::ChooseMinKeyTime(std::int32_t ms) {
 void FormBrondel::OpenMacrosFile() {
   if (macrosPath_.empty()) return;
   std::optional<std::string> text;
-  const bool exists =
-      !Try([&] { text = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes); }) && text;
-  if (!exists && keepMacros_) SaveMacros();  // something to open
+  const auto readError =
+      Try([&] { text = platform_.userFiles.Read(macrosPath_, kMacrosFileMaxBytes); });
+  if (readError) {
+    // It is there: only a missing file is made, never one that did not read.
+    Report({"Brondel cannot read " + macrosPath_ + " (" + ReasonFor(macrosPath_, *readError) +
+            "); it is left as it is."},
+           false);
+  } else if (!text && keepMacros_) {
+    SaveMacros();  // something to open
+  }
   const auto error = Try([&] { platform_.urls.OpenFile(view_.Handle(), macrosPath_); });
   if (error) Report({"Cannot open " + macrosPath_ + ": " + *error}, false);
 }

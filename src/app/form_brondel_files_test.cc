@@ -70,8 +70,9 @@ TEST(UserFilesTest, ARecordingIsWrittenAtomicallyAndPlaysTheSameAfterARestart) {
   const std::string recorded = first.rig.Slot(116);
   ASSERT_FALSE(recorded.empty());
   const std::string tmp = std::string(kMacros) + ".tmp";
+  // The file is looked at first: edited since, its edits would be kept.
   const std::vector<std::string> writes{
-      "file-mkdir " + std::string(kFolder), "file-resolve " + std::string(kMacros),
+      "file-read " + std::string(kMacros), "file-mkdir " + std::string(kFolder), "file-resolve " + std::string(kMacros),
       "file-create " + tmp, "file-write " + tmp,
       "file-flush", "file-close", "file-rename " + tmp + " " + kMacros};
   std::vector<std::string> fileCalls;
@@ -190,8 +191,9 @@ TEST(UserFilesTest, AFileThatIsNoMacrosFileIsKeptAsideUnderAFreeName) {
   // Nor can it be moved: nothing is written over it in this run.
   FakeRig rig;
   rig.fake.userFiles.files = {{kMacros, "junk"}};
-  rig.fake.system.alwaysFail.push_back("file-keep-aside " + std::string(kMacros) + " " +
-                                       kMacros + ".bad");
+  for (int n = 1; n <= 1000; ++n)
+    rig.fake.system.alwaysFail.push_back("file-keep-aside " + std::string(kMacros) + " " +
+                                         kMacros + ".bad" + (n > 1 ? "." + std::to_string(n) : ""));
   rig.form.Form_Load();
   EXPECT_FALSE(rig.form.KeepsMacros());
   ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
@@ -213,16 +215,16 @@ TEST(UserFilesTest, AFileThatCannotBeReadForAnotherReasonIsLeftAloneAndNotWritte
          f.files.erase(kMacros);
          f.others[kMacros] = PathKind::Folder;
        },
-       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: Is a directory"},
+       "Is a directory"},
       {"a device by that name",
        [](FakeUserFiles& f) {
          f.files.erase(kMacros);
          f.others[kMacros] = PathKind::Other;
        },
-       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: not a regular file"},
+       "not a regular file"},
       {"far larger than any macros file",
        [](FakeUserFiles& f) { f.files[kMacros] = std::string(kMacrosFileMaxBytes + 1, 'x'); },
-       "C:\\Users\\player\\AppData\\Roaming\\Brondel\\macros.txt: larger than 2097152 bytes"},
+       "larger than 2097152 bytes"},
   };
   for (const Case& c : cases) {
     FakeRig rig;
@@ -365,6 +367,142 @@ TEST(UserFilesTest, OneProgramWritesInAFolder) {
   EXPECT_EQ(first.FilesNow().at(kMacros), "brondel-macros 1\nF1: +B\n");
   ASSERT_EQ(first.rig.fake.userFiles.errors.size(), 1u);
   EXPECT_EQ(first.rig.fake.userFiles.errors[0].rfind("brondel: Cannot save the macros", 0), 0u);
+}
+
+TEST(UserFilesTest, OpenNeverWritesOverAFileItCannotRead) {
+  const std::string text = "brondel-macros 1\nF1: +B\n";
+  Session run(Files{{kMacros, text}});
+  run.rig.fake.userFiles.unreadable.push_back(kMacros);
+  run.rig.form.ContextMenu_Click(kMenuOpenMacros);
+  EXPECT_EQ(run.FilesNow().at(kMacros), text);
+  EXPECT_EQ(run.rig.fake.urls.openedFiles, std::vector<std::string>{kMacros});
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0],
+            "brondel: Brondel cannot read " + std::string(kMacros) +
+                " (Permission denied); it is left as it is.");
+}
+
+TEST(UserFilesTest, AFailedFirstSaveDoesNotSpeakOfAFormerFile) {
+  Session run(Files{});
+  run.rig.fake.system.alwaysFail.push_back("file-create " + std::string(kMacros) + ".tmp");
+  run.RecordIntoF5();
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0],
+            "brondel: Cannot save the macros to " + std::string(kMacros) + ": file-create " +
+                kMacros + ".tmp failed.");
+}
+
+TEST(UserFilesTest, OnlyTheLockedFolderHasItsTemporaryFilesRemoved) {
+  // A --macros file elsewhere: a file named like its temporary one is the
+  // user's, and a save says what is in its way.
+  const std::string mine = R"(D:\games\my.txt)";
+  Session other(Files{{mine, "brondel-macros 1\nF1: +B\n"}, {mine + ".tmp", "the user's"}},
+                StartOptions{std::nullopt, mine, false});
+  EXPECT_EQ(other.FilesNow().at(mine + ".tmp"), "the user's");
+  other.RecordIntoF5();
+  EXPECT_EQ(other.FilesNow().at(mine + ".tmp"), "the user's");
+  EXPECT_EQ(other.FilesNow().at(mine), "brondel-macros 1\nF1: +B\n");
+  ASSERT_EQ(other.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_NE(other.rig.fake.userFiles.errors[0].find(mine + ".tmp: File exists"),
+            std::string::npos);
+
+  // The default macros.txt linked out of the folder: the same beside its
+  // target. settings.ini's temporary file in the folder goes.
+  const std::string target = R"(D:\Sync\macros.txt)";
+  FakeRig linked;
+  linked.fake.userFiles.files = {{target, "brondel-macros 1\n"},
+                                 {target + ".tmp", "someone's"},
+                                 {std::string(kSettings) + ".tmp", "half"}};
+  linked.fake.userFiles.links = {{kMacros, target}};
+  linked.form.Form_Load();
+  EXPECT_EQ(linked.fake.userFiles.files.at(target + ".tmp"), "someone's");
+  EXPECT_FALSE(linked.fake.userFiles.files.contains(std::string(kSettings) + ".tmp"));
+}
+
+TEST(UserFilesTest, ASaveNeverWritesMoreThanAStartReads) {
+  std::string full = "brondel-macros 1\n";
+  full += std::string(kMacrosFileMaxBytes - full.size() - 1, '#') + "\n";
+  ASSERT_EQ(full.size(), kMacrosFileMaxBytes);
+  Session run(Files{{kMacros, full}});
+  ASSERT_TRUE(run.rig.form.KeepsMacros());
+  run.RecordIntoF5();
+  EXPECT_EQ(run.FilesNow().at(kMacros), full) << "left as it was";
+  EXPECT_FALSE(run.rig.Slot(116).empty()) << "the recording stays in memory";
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0],
+            "brondel: Cannot save the macros to " + std::string(kMacros) +
+                ": the file would hold more than 2097152 bytes, more than Brondel reads. It "
+                "keeps what it holds; the new macros last until Brondel ends.");
+  Session next(run.FilesNow());
+  EXPECT_TRUE(next.rig.fake.userFiles.errors.empty()) << "the next start reads it";
+}
+
+TEST(UserFilesTest, SettingsWithAByteOrderMarkKeepTheirFirstLineAndTheMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Session run(Files{{kSettings, bom + "MinKeyTime=17\nAdjustTiming=900\n"}});
+  EXPECT_EQ(run.rig.form.State().MinKeyTime, 17);
+  EXPECT_TRUE(run.rig.fake.dialogs.shown.empty());
+  run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
+  EXPECT_EQ(run.FilesNow().at(kSettings), bom + "MinKeyTime=50\nAdjustTiming=900\nKeepMacros=1\n");
+}
+
+TEST(UserFilesTest, EditsMadeToTheFilesWhileBrondelRunsAreKept) {
+  // Edited between the start and the save: a comment added, F1 changed,
+  // F2 removed. The recording replaces F5 only.
+  Session run(Files{{kMacros, "brondel-macros 1\nF1: +B\nF2: +S\n"}});
+  run.FilesNow()[kMacros] = "brondel-macros 1\n# mine\nF1: +D\n";
+  run.RecordIntoF5();
+  const std::string saved = run.FilesNow().at(kMacros);
+  EXPECT_EQ(saved.rfind("brondel-macros 1\n# mine\nF1: +D\nF5: +A |", 0), 0u) << saved;
+  EXPECT_EQ(saved.find("F2:"), std::string::npos) << saved;
+  const std::string said = std::string(kMacros) +
+                           " was changed outside Brondel: its edits were kept, and only the "
+                           "slots changed in this run were written.";
+  EXPECT_EQ(run.rig.fake.view.texts["Label7"], said);
+  EXPECT_EQ(run.rig.fake.userFiles.errors, std::vector<std::string>{"brondel: " + said});
+  // The next save starts from what it wrote: the file's F1 stays.
+  run.rig.form.ContextMenu_Click(kMenuOpenMacros);
+  run.RecordIntoF5();
+  EXPECT_NE(run.FilesNow().at(kMacros).find("F1: +D\n"), std::string::npos);
+  EXPECT_EQ(run.rig.fake.userFiles.errors.size(), 1u) << "said once";
+
+  // Broken by the edit: kept aside, as at a start, and said.
+  Session broken(Files{{kMacros, "brondel-macros 1\nF1: +B\n"}});
+  broken.FilesNow()[kMacros] = "half an edit";
+  broken.RecordIntoF5();
+  EXPECT_EQ(broken.FilesNow().at(std::string(kMacros) + ".bad"), "half an edit");
+  EXPECT_EQ(broken.FilesNow().at(kMacros).rfind("brondel-macros 1\n", 0), 0u);
+  EXPECT_NE(broken.FilesNow().at(kMacros).find("F1: +B\n"), std::string::npos);
+  EXPECT_NE(broken.rig.fake.view.texts["Label7"].find("kept as " + std::string(kMacros) + ".bad"),
+            std::string::npos);
+
+  // Unreadable now: not written over.
+  Session locked(Files{{kMacros, "brondel-macros 1\nF1: +B\n"}});
+  locked.rig.fake.userFiles.unreadable.push_back(kMacros);
+  locked.RecordIntoF5();
+  EXPECT_EQ(locked.FilesNow().at(kMacros), "brondel-macros 1\nF1: +B\n");
+  ASSERT_EQ(locked.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_NE(locked.rig.fake.userFiles.errors[0].find("cannot be read now"), std::string::npos);
+
+  // settings.ini: the file's text and values stay, the changed value is set.
+  Session settings(Files{{kSettings, "MinKeyTime=17\n"}});
+  settings.FilesNow()[kSettings] = "# cabinet\nMinKeyTime=17\nAdjustTiming=900\nTheme=dark\n";
+  settings.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
+  EXPECT_EQ(settings.FilesNow().at(kSettings),
+            "# cabinet\nMinKeyTime=50\nAdjustTiming=900\nTheme=dark\nKeepMacros=1\n");
+  EXPECT_EQ(settings.rig.fake.view.texts["Label7"],
+            std::string(kSettings) + " was changed outside Brondel: its edits were kept.");
+}
+
+TEST(UserFilesTest, ALinkToNothingAtTheKeptAsideNameIsPassedOver) {
+  const std::string bad = std::string(kMacros) + ".bad";
+  FakeRig rig;
+  rig.fake.userFiles.files = {{kMacros, "junk"}};
+  rig.fake.userFiles.links = {{bad, R"(C:\nowhere)"}};
+  rig.form.Form_Load();
+  EXPECT_TRUE(rig.form.KeepsMacros());
+  EXPECT_EQ(rig.fake.userFiles.files.at(bad + ".2"), "junk");
+  EXPECT_EQ(rig.fake.userFiles.links.at(bad), R"(C:\nowhere)");
 }
 
 TEST(UserFilesTest, APlaybackThatEndsOnAnErrorSaysSo) {

@@ -11,6 +11,9 @@ namespace brondel {
 
 namespace {
 
+// What some Windows editors put before the first line.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 std::optional<std::int32_t> ParseNumber(std::string_view text, std::int32_t max) {
   if (text.empty() || text.size() > 6) return std::nullopt;
   std::int32_t value = 0;
@@ -25,6 +28,9 @@ std::optional<std::int32_t> ParseNumber(std::string_view text, std::int32_t max)
 }  // namespace
 
 std::string FormatSettings(const Settings& settings, std::string_view previous) {
+  // A byte order mark some Windows editors put first stays first.
+  const bool bom = previous.starts_with(kUtf8Bom);
+  if (bom) previous.remove_prefix(kUtf8Bom.size());
   const std::pair<std::string_view, std::string> values[] = {
       {"MinKeyTime", std::to_string(settings.minKeyTime)},
       {"KeepMacros", settings.keepMacros ? "1" : "0"},
@@ -36,7 +42,7 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
     return text;
   }
-  std::string text;
+  std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   TextLines lines(previous);
   std::string_view line;
@@ -60,6 +66,7 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
 }
 
 Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& problems) {
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   Settings settings;
   int number = 0;
   TextLines lines(text);

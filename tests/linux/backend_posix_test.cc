@@ -1,6 +1,7 @@
 // The services that need no X server: Wine registry, command lines, files,
 // program start, the single-instance lock.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -433,6 +434,37 @@ TEST(PosixInstanceLockTest, LockFileIsPerUserRuntimeFolder) {
   EXPECT_EQ(PosixInstanceLock().Path(), "/run/user/1234/brondel.lock");
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(PosixInstanceLock().Path(), "/tmp/brondel-" + std::to_string(getuid()) + ".lock");
+}
+
+TEST(PosixInstanceLockTest, ALinkOrAnotherUsersFileIsRefusedAndSaid) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/brondel.lock";
+  const std::string victim = dir.Path() + "/victim";
+  ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+  {
+    PosixInstanceLock lock(path);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(lock.TryAcquire());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(lock.Refused());
+    EXPECT_EQ(said, "brondel: the lock file " + path +
+                        " is a symbolic link; Brondel does not start. Remove it, or set "
+                        "XDG_RUNTIME_DIR.\n");
+    EXPECT_NE(access(victim.c_str(), F_OK), 0) << "the link was not followed";
+  }
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const uid_t other = geteuid() == 0 ? 65534 : 0;
+  if (chown(path.c_str(), other, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "cannot give the file to another user here";
+  PosixInstanceLock lock(path);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(lock.TryAcquire());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("is not a file of this user"),
+            std::string::npos);
+  EXPECT_TRUE(lock.Refused());
 }
 
 }  // namespace

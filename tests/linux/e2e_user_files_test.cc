@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None) clash with its names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,6 +318,92 @@ TEST(BrondelUserFilesE2E, AFileNameThatIsNotUtf8IsUsedAsGiven) {
     if (entry.path().filename().string().rfind("m", 0) == 0)
       names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"m\xff\xfe.txt"});
+}
+
+// The shown windows that no window manager frames: menus and tips.
+int PopUps(Display* display) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return 0;
+  int shown = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable && attributes.override_redirect)
+      ++shown;
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
+}
+
+// "Open macros file" hands the opener the file's own bytes: a name that is
+// no UTF-8 is not turned into another one.
+TEST(BrondelUserFilesE2E, OpenHandsTheOpenerTheSameFile) {
+  BrondelRig rig;
+  const std::string bin = rig.TempDir() + "/bin";
+  fs::create_directory(bin);
+  const std::string opener = bin + "/xdg-open";
+  WriteFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n");
+  chmod(opener.c_str(), 0755);
+  rig.SetEnv("PATH", bin + ":" + std::getenv("PATH"));
+  const std::string name = rig.TempDir() + "/m\xff\xfe.txt";
+  WriteFile(name, "brondel-macros 1\n");
+  rig.SetArgs({"--macros", name});
+  ASSERT_TRUE(rig.StartBrondel());
+  XClient& c = rig.Client();
+  const int popUpsBefore = PopUps(c.Get());
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(c.Get(), rig.BrondelWindow(), DefaultRootWindow(c.Get()), 120, 160, &x,
+                        &y, &child);
+  XTestFakeMotionEvent(c.Get(), -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(c.Get(), 3, True, CurrentTime);
+  XTestFakeButtonEvent(c.Get(), 3, False, 50);
+  XFlush(c.Get());
+  // The menu is a pop-up window of its own: waited for before its keys.
+  ASSERT_TRUE(XClient::WaitUntil([&] { return PopUps(c.Get()) > popUpsBefore; }, 5000));
+  // Minimum key time, Keep macros, Open macros file.
+  c.Tap("Down");
+  c.Tap("Down");
+  c.Tap("Down");
+  c.Tap("Return");
+  ASSERT_TRUE(XClient::WaitUntil([&] { return fs::exists(bin + "/opened.txt"); }, 5000));
+  const std::string url = ReadFile(bin + "/opened.txt");
+  // file:// and the path percent-encoded, as the opener decodes it.
+  std::string path;
+  ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+  for (std::size_t i = 7; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += url[i];
+    }
+  }
+  EXPECT_EQ(path, name) << url;
+}
+
+// A message to a standard error that nobody reads any more (a closed pipe)
+// is lost; the program still ends as it would.
+TEST(BrondelUserFilesE2E, AStandardErrorNobodyReadsKillsNothing) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  close(pipeFds[0]);  // no reader
+  const std::string binary = BrondelRig::Binary();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    execl(binary.c_str(), binary.c_str(), "--no-such-option", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 }  // namespace

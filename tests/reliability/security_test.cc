@@ -61,8 +61,8 @@ TEST(Security, NoKeyReachesAProgramStartOrAPage) {
   // A long session of every key, the function keys and both Shifts
   // included, pressed at random: recordings and playbacks of all kinds. The
   // only system calls it may make are the timer's, the light's, the beeps,
-  // injected keys, and the writes of the macros file after each recording,
-  // always to the same names.
+  // injected keys, and the reads and writes of the macros file after each
+  // recording, always to the same names.
   FakeRig rig;
   rig.fake.files.folders[rig.fake.files.programFolder] = {{"vgs.exe"}};
   rig.Load();
@@ -87,7 +87,9 @@ TEST(Security, NoKeyReachesAProgramStartOrAPage) {
   const std::string tmp = macros + ".tmp";
   int saves = 0;
   for (const std::string& entry : rig.fake.system.journal) {
-    const bool save = entry == "file-mkdir " + folder || entry == "file-resolve " + macros ||
+    // A save looks at the file first (edited since, its edits are kept).
+    const bool save = entry == "file-read " + macros || entry == "file-mkdir " + folder ||
+                      entry == "file-resolve " + macros ||
                       entry == "file-create " + tmp ||
                       entry == "file-write " + tmp || entry == "file-flush" ||
                       entry == "file-close" || entry == "file-rename " + tmp + " " + macros;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -127,7 +128,7 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   QtFormBrondel window(platform);
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
   window.Logic().SetStartOptions(std::move(start));
-  if (!window.Load()) return 0;  // another copy runs
+  if (!window.Load()) return instanceLock.Refused() ? 1 : 0;  // another copy runs
   // The rest sleeps on the real device, the polling one's included.
   KeyboardSource& resting = keyboard;
   window.RestWhileIdle(
@@ -152,6 +153,8 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
 
 int main(int argc, char** argv) {
   using namespace brondel;
+  // A message to a standard error nobody reads any more is lost, not fatal.
+  std::signal(SIGPIPE, SIG_IGN);
   // First of all: a signal during start-up still ends the program in order.
   AbortRequest endRequest;
   PosixEndSignals endSignals(endRequest);

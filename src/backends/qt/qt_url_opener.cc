@@ -1,7 +1,11 @@
 #include "backends/qt/qt_url_opener.h"
 
+#include <QByteArray>
 #include <QDesktopServices>
 #include <QUrl>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/system_error.h"
 
@@ -14,10 +18,20 @@ void QtUrlOpener::Open(NativeWindow, std::string_view url) {
 }
 
 void QtUrlOpener::OpenFile(NativeWindow, std::string_view path) {
-  const QString file = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+  // A path is bytes, UTF-8 or not: the URL carries them percent-encoded, as
+  // they are, so that the program that opens it gets the same file.
+  QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+  if (!bytes.startsWith('/')) {
+    char* here = getcwd(nullptr, 0);
+    if (here != nullptr) {
+      bytes.prepend(QByteArray(here) + '/');
+      std::free(here);
+    }
+  }
+  const QUrl url = QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"));
   // NOTE: Qt hands a local file to xdg-open (or the desktop's portal) as
   // one argument, with no shell between.
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+  if (!url.isValid() || !QDesktopServices::openUrl(url))
     throw SystemError("No program opens " + std::string(path) + ".");
 }
 

@@ -19,10 +19,15 @@ class PosixInstanceLock : public InstanceLock {
 
   bool TryAcquire() override;
   const std::string& Path() const { return path_; }
+  // The lock file was refused (a link, another user's file): said on
+  // standard error; the program ends with an error, not as a second copy.
+  bool Refused() const { return refused_; }
 
  private:
+  bool Refuse(const char* why);
   std::string path_;
   int fd_ = -1;
+  bool refused_ = false;
 };
 
 }  // namespace brondel
