@@ -67,7 +67,7 @@ TEST(UserFilesTest, ARecordingIsWrittenAtomicallyAndPlaysTheSameAfterARestart) {
   Session first(Files{});
   first.rig.fake.system.journal.clear();
   first.RecordIntoF5();
-  const std::string recorded = first.rig.Slot(116);
+  const std::string recorded = first.rig.Slot(vk::F5);
   ASSERT_FALSE(recorded.empty());
   const std::string tmp = std::string(kMacros) + ".tmp";
   // The file is looked at first: edited since, its edits would be kept.
@@ -83,12 +83,12 @@ TEST(UserFilesTest, ARecordingIsWrittenAtomicallyAndPlaysTheSameAfterARestart) {
   EXPECT_FALSE(first.FilesNow().contains(tmp));
 
   Session second(first.FilesNow());
-  EXPECT_EQ(second.rig.Slot(116), recorded);
+  EXPECT_EQ(second.rig.Slot(vk::F5), recorded);
   // Played on both: the same keys at the same times.
   for (FakeRig* rig : {&first.rig, &second.rig}) {
     rig->fake.injector.events.clear();
     rig->fake.view.slider = 0;
-    rig->form.PlayKeys(116);
+    rig->form.PlayKeys(vk::F5);
   }
   ASSERT_FALSE(first.rig.fake.injector.events.empty());
   const auto relative = [](const std::vector<InjectedKey>& events) {
@@ -427,7 +427,7 @@ TEST(UserFilesTest, ASaveNeverWritesMoreThanAStartReads) {
   ASSERT_TRUE(run.rig.form.KeepsMacros());
   run.RecordIntoF5();
   EXPECT_EQ(run.FilesNow().at(kMacros), full) << "left as it was";
-  EXPECT_FALSE(run.rig.Slot(116).empty()) << "the recording stays in memory";
+  EXPECT_FALSE(run.rig.Slot(vk::F5).empty()) << "the recording stays in memory";
   ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
   EXPECT_EQ(run.rig.fake.userFiles.errors[0],
             "brondel: Cannot save the macros to " + std::string(kMacros) +

@@ -194,7 +194,7 @@ TEST(WindowEventsTest, KeysRefusedByAnElevatedWindowAreSaid) {
   };
   FakeRig rig;
   rig.Load();
-  rig.Slot(116) = MacroOf("+A |100| -A");
+  rig.Slot(vk::F5) = MacroOf("+A |100| -A");
   double at = 10;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.note);
@@ -268,7 +268,7 @@ TEST(HeldMessagesTest, DroppedWhenTheProgramIsEnding) {
   rig.fake.keyboard.Hold(scan::A, 100, 150);
   rig.fake.keyboard.AbortAt(300);
   rig.RunUntil(400);
-  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |50| -A"));
+  EXPECT_TRUE(IsMacro(rig.Slot(vk::F5), "+A |50| -A"));
   EXPECT_TRUE(rig.fake.dialogs.shown.empty());
   EXPECT_EQ(rig.fake.userFiles.errors.size(), 1u) << "said on standard error";
 }

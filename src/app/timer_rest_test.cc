@@ -86,7 +86,7 @@ const Session kSessions[] = {
      9'000, 2},
     {"playback longer than the tap on F5, then F5",
      [](FakeRig& rig) {
-       rig.Slot(116) = MacroOf("+A |600| -A");  // waits 300 ms
+       rig.Slot(vk::F5) = MacroOf("+A |600| -A");  // waits 300 ms
        FakeKeyboard& keys = rig.fake.keyboard;
        keys.Hold(scan::F5, 100, 150);
        keys.Hold(scan::F5, 1'000, 1'050);
@@ -94,7 +94,7 @@ const Session kSessions[] = {
      2'000, 2},
     {"playback shorter than the tap on F5, then F5",
      [](FakeRig& rig) {
-       rig.Slot(116) = MacroOf("+A -A");
+       rig.Slot(vk::F5) = MacroOf("+A -A");
        FakeKeyboard& keys = rig.fake.keyboard;
        keys.Hold(scan::F5, 100, 400);
        keys.Hold(scan::F5, 1'000, 1'300);
@@ -142,7 +142,7 @@ TEST(TimerRestTest, RestingChangesNothingTheUserSees) {
       EXPECT_NEAR(static_cast<double>(withRests.atMs[i]),
                   static_cast<double>(without.atMs[i]), 2)
           << without.keys[i] << " #" << i;
-    EXPECT_EQ(resting.Slot(116), busy.Slot(116));
+    EXPECT_EQ(resting.Slot(vk::F5), busy.Slot(vk::F5));
     // And the rests did happen: the timer sleeps at the end, idle.
     EXPECT_TRUE(resting.resting);
     EXPECT_LT(resting.ticks * 2, busy.ticks);

@@ -50,8 +50,8 @@ TEST_F(DispatcherTest, LatchTable) {
   for (const Row& row : rows) {
     FakeRig local;
     local.Load();
-    local.Slot(116) = MacroOf("+A -A");
-    local.form.State().KeyWasDown[116] = row.latch;
+    local.Slot(vk::F5) = MacroOf("+A -A");
+    local.form.State().KeyWasDown[vk::F5] = row.latch;
     if (row.keyDown) local.fake.keyboard.Hold(scan::F5, 0, 5);
     if (row.shiftDown) local.fake.keyboard.Hold(scan::Shift, 0, 5);
     local.fake.keyboard.Down(scan::F5, 50);  // ends a recording
@@ -63,10 +63,10 @@ TEST_F(DispatcherTest, LatchTable) {
     const bool recorded = local.fake.beeper.beeps == 3;
     EXPECT_EQ(played, row.action == kPlay) << label;
     EXPECT_EQ(recorded, row.action == kRecord) << label;
-    EXPECT_EQ(local.Slot(116).empty(), row.action == kRecord) << label;
-    EXPECT_EQ(local.form.State().CurrentKey, row.action == kNone ? 113 : 116)
+    EXPECT_EQ(local.Slot(vk::F5).empty(), row.action == kRecord) << label;
+    EXPECT_EQ(local.form.State().CurrentKey, row.action == kNone ? vk::F2 : vk::F5)
         << label;
-    EXPECT_EQ(local.form.State().KeyWasDown[116], row.latchAfter) << label;
+    EXPECT_EQ(local.form.State().KeyWasDown[vk::F5], row.latchAfter) << label;
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(DispatcherTest, RecordingEndedFromOutsideIsKept) {
   keyboard.Hold(scan::A, 100, 150);
   keyboard.AbortAt(400);
   rig.RunUntil(500);
-  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |50| -A"));
+  EXPECT_TRUE(IsMacro(rig.Slot(vk::F5), "+A |50| -A"));
   const auto saved = rig.fake.userFiles.files.find(rig.form.MacrosPath());
   ASSERT_NE(saved, rig.fake.userFiles.files.end());
   EXPECT_NE(saved->second.find("F5: +A |50| -A"), std::string::npos) << saved->second;
@@ -142,7 +142,7 @@ TEST_F(DispatcherTest, ShiftWithAKeyRecordsItsSlot) {
   keyboard.Hold(scan::F5, 400, 410);  // plays it
   rig.RunUntil(500);
   EXPECT_EQ(rig.fake.beeper.beeps, 3);
-  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |50| -A"));
+  EXPECT_TRUE(IsMacro(rig.Slot(vk::F5), "+A |50| -A"));
   EXPECT_EQ(SentKeys(rig.fake.injector), "+A -A")
       << "the ending press plays nothing; the next press plays once";
 }
@@ -171,7 +171,7 @@ TEST_F(DispatcherTest, RecordingEndedByAnotherKey) {
     local.fake.keyboard.Hold(c.endingScan, 300, c.releasedAt);
     local.RunUntil(500);
     EXPECT_EQ(SentKeys(local.fake.injector), c.played) << c.endingKey;
-    EXPECT_EQ(local.form.State().CurrentKey, *c.played == '\0' ? 116 : c.endingKey);
+    EXPECT_EQ(local.form.State().CurrentKey, *c.played == '\0' ? vk::F5 : c.endingKey);
   }
 }
 
@@ -183,7 +183,7 @@ TEST_F(DispatcherTest, OwnKeyWithShiftStillDownRecordsAgain) {
   keyboard.Down(scan::F3, 700);       // ends the second recording
   rig.RunUntil(701);
   EXPECT_EQ(rig.fake.beeper.beeps, 6);
-  EXPECT_EQ(rig.Slot(116), "") << "the second recording emptied the slot";
+  EXPECT_EQ(rig.Slot(vk::F5), "") << "the second recording emptied the slot";
 }
 
 TEST_F(DispatcherTest, TimerIsOffDuringATickAndOnAfterIt) {

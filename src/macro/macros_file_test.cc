@@ -116,7 +116,7 @@ TEST(MacrosFileTest, WhatTheRecorderLeavesRoundTrips) {
   // The recorder itself, stopped by the length limit.
   FakeRig rig;
   rig.Load();
-  rig.form.State().CurrentKey = 116;
+  rig.form.State().CurrentKey = vk::F5;
   FakeKeyboard& keyboard = rig.fake.keyboard;
   keyboard.Hold(scan::Shift, 0, 30);
   keyboard.Hold(scan::F5, 0, 40);
@@ -126,7 +126,7 @@ TEST(MacrosFileTest, WhatTheRecorderLeavesRoundTrips) {
       keyboard.Hold(key, 100 + i * 20, 110 + i * 20);
   }
   rig.form.RecordKeys();
-  const std::string& slot = rig.Slot(116);
+  const std::string& slot = rig.Slot(vk::F5);
   ASSERT_GT(slot.size(), 10000u);
   ASSERT_LE(slot.size(), kLongestRecordedSlot);
   ExpectRoundTrip(4, slot, "a slot ended by the length limit");

@@ -35,9 +35,9 @@ class PlayerTest : public ::testing::Test {
     rig.form.State().MinKeyTime = 0;
   }
   void Play(const std::string& macro, std::int16_t adjust = 300) {
-    rig.Slot(116) = macro;
+    rig.Slot(vk::F5) = macro;
     rig.fake.view.slider = adjust;
-    rig.form.PlayKeys(116);
+    rig.form.PlayKeys(vk::F5);
   }
   std::string Injected() { return Sent(rig.fake.injector); }
 
@@ -167,9 +167,9 @@ TEST_F(PlayerTest, ErrorsEndThePlaybackWithNoKeyLeftDown) {
     FakeRig local;
     local.Load();
     local.form.State().MinKeyTime = 0;
-    local.Slot(116) = c.macro;
+    local.Slot(vk::F5) = c.macro;
     c.arrange(local);
-    EXPECT_ANY_THROW(local.form.PlayKeys(116)) << c.name;
+    EXPECT_ANY_THROW(local.form.PlayKeys(vk::F5)) << c.name;
     EXPECT_EQ(Sent(local.fake.injector), c.sent) << c.name;
     EXPECT_TRUE(local.fake.injector.KeysDown().empty()) << c.name;
     EXPECT_FALSE(local.fake.keyStates.ScrollLockEntryOn()) << c.name;
@@ -209,9 +209,9 @@ std::string PlayTimeline(const std::string& macro, std::int16_t adjust,
     rig.fake.keyboard.Hold(scan::RightShift, rightShiftAt, rightShiftAt + 5000);
   if (endedAt >= 0) rig.fake.keyboard.AbortAt(endedAt);
   rig.form.State().MinKeyTime = minKeyTime;
-  rig.Slot(116) = macro;
+  rig.Slot(vk::F5) = macro;
   rig.fake.view.slider = adjust;
-  rig.form.PlayKeys(116);
+  rig.form.PlayKeys(vk::F5);
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << macro;
   return Sent(rig.fake.injector);
 }
@@ -329,8 +329,8 @@ TEST_F(MinKeyTimeTest, CountsFromWhenTheSystemTookTheEvent) {
 TEST_F(MinKeyTimeTest, AnErrorInABoundWaitReleasesAtOnce) {
   rig.form.State().MinKeyTime = 40;
   rig.fake.keyboard.readFails = [](std::uint64_t number) { return number > 100; };
-  rig.Slot(116) = MacroOf("+A +S -A -S");
-  EXPECT_THROW(rig.form.PlayKeys(116), SystemError);
+  rig.Slot(vk::F5) = MacroOf("+A +S -A -S");
+  EXPECT_THROW(rig.form.PlayKeys(vk::F5), SystemError);
   // 100 reads of 10 us each: the read that fails comes 1 ms into the wait.
   EXPECT_EQ(Injected(), "+A +S |1| -A -S");
 }
@@ -420,13 +420,13 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
         r->fake.view.slider = adjust;
         r->form.State().MinKeyTime = 0;
         r->fake.injector.deliveryMicros = 3000;  // would show in the clock
-        r->Slot(116) = slot;
+        r->Slot(vk::F5) = slot;
         if (shiftAt >= 0) r->fake.keyboard.Hold(scan::RightShift, shiftAt, shiftAt + 5);
       }
       bool playedThrew = false;
       bool referenceThrew = false;
       try {
-        played.form.PlayKeys(116);
+        played.form.PlayKeys(vk::F5);
       } catch (...) {
         playedThrew = true;
       }
@@ -471,7 +471,7 @@ Played PlayWith(const std::function<void(FakeRig&)>& arrange, bool polling,
   arrange(rig);
   bool threw = false;
   try {
-    rig.form.PlayKeys(116);
+    rig.form.PlayKeys(vk::F5);
   } catch (...) {
     threw = true;
   }
@@ -488,55 +488,55 @@ TEST(PlayerWaitTest, WaitingSendsWhatPollingWithoutPauseSendsOnTheSameTicks) {
     std::function<void(FakeRig&)> arrange;
   };
   const Case cases[] = {
-      {"a delay", [](FakeRig& r) { r.Slot(116) = MacroOf("+A |500| -A"); }},
+      {"a delay", [](FakeRig& r) { r.Slot(vk::F5) = MacroOf("+A |500| -A"); }},
       {"delays of a tick, of none and of 10 s",
        [](FakeRig& r) {
-         r.Slot(116) = MacroOf("+A |301| -A |300| +S |10300| -S");
+         r.Slot(vk::F5) = MacroOf("+A |301| -A |300| +S |10300| -S");
        }},
       {"minimum key time: a tap held 40 ms and kept up 40 ms",
        [](FakeRig& r) {
          r.form.State().MinKeyTime = 40;
          r.fake.injector.deliveryMicros = 700;
-         r.Slot(116) = MacroOf("+A |310| -A |305| +A -A");
+         r.Slot(vk::F5) = MacroOf("+A |310| -A |305| +A -A");
        }},
       {"right Shift in the middle of a delay",
        [](FakeRig& r) {
          r.fake.keyboard.Hold(scan::RightShift, 123.4, 200);
-         r.Slot(116) = MacroOf("+A |800| -A |50| +S");
+         r.Slot(vk::F5) = MacroOf("+A |800| -A |50| +S");
        }},
       {"right Shift in a minimum key time wait",
        [](FakeRig& r) {
          r.form.State().MinKeyTime = 200;
          r.fake.keyboard.Hold(scan::RightShift, 150.5, 300);
-         r.Slot(116) = MacroOf("+A -A +S");
+         r.Slot(vk::F5) = MacroOf("+A -A +S");
        }},
       {"other keys moving during a delay",
        [](FakeRig& r) {
          r.fake.keyboard.Hold(scan::A, 20, 40);
          r.fake.keyboard.Hold(scan::Shift, 60.25, 80);
-         r.Slot(116) = MacroOf("+A |400| -A");
+         r.Slot(vk::F5) = MacroOf("+A |400| -A");
        }},
       {"a delay across the counter's passage to negative values and 2^32",
        [](FakeRig& r) {
          r.fake.clock.base = 0x7FFFFFF0u;
-         r.Slot(116) = MacroOf("+A |400| -A");
+         r.Slot(vk::F5) = MacroOf("+A |400| -A");
        }},
       {"a delay across 2^32",
        [](FakeRig& r) {
          r.fake.clock.base = 0xFFFFFFF0u;
-         r.Slot(116) = MacroOf("+A |5300| -A");
+         r.Slot(vk::F5) = MacroOf("+A |5300| -A");
        }},
       {"the keyboard fails in the middle of a delay",
        [](FakeRig& r) {
          r.fake.keyboard.readFails = [&r](std::uint64_t) {
            return r.fake.clock.micros >= 77'777;
          };
-         r.Slot(116) = MacroOf("+A |500| -A");
+         r.Slot(vk::F5) = MacroOf("+A |500| -A");
        }},
       {"the window uncovered during a delay",
        [](FakeRig& r) {
          r.fake.keyboard.Uncover(100);
-         r.Slot(116) = MacroOf("+A |500| -A");
+         r.Slot(vk::F5) = MacroOf("+A |500| -A");
        }},
   };
   for (const Case& c : cases) {
@@ -556,7 +556,7 @@ TEST(PlayerWaitTest, ADelaySleepsAndDrawsTheUncoveredWindow) {
       [](FakeRig& r) {
         r.fake.keyboard.Uncover(1000);
         r.fake.keyboard.Uncover(4000);
-        r.Slot(116) = MacroOf("+A |10300| -A");
+        r.Slot(vk::F5) = MacroOf("+A |10300| -A");
       },
       false, &reads, &paints);
   EXPECT_EQ(played.readable, "+A |10000| -A");

@@ -22,13 +22,13 @@ class RecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rig.Load();
-    rig.form.State().CurrentKey = 116;
+    rig.form.State().CurrentKey = vk::F5;
     // The request: Shift+F5, still held when the recording starts.
     keyboard.Hold(scan::Shift, 0, 30);
     keyboard.Hold(scan::F5, 0, 40);
   }
   void Record() { rig.form.RecordKeys(); }
-  std::string& Slot() { return rig.Slot(116); }
+  std::string& Slot() { return rig.Slot(vk::F5); }
   std::uint64_t EndedAt() const { return rig.fake.clock.ElapsedMs(); }
 
   FakeRig rig;
@@ -141,7 +141,7 @@ TEST_F(RecorderTest, SlotLengthLimit) {
   for (const Case& c : cases) {
     FakeRig local;
     local.Load();
-    local.form.State().CurrentKey = 116;
+    local.form.State().CurrentKey = vk::F5;
     for (int key : c.firstPass) local.fake.keyboard.Down(key, 100);
     for (int tick = 1; tick < 3000; ++tick) {
       for (int key : c.toggled) {
@@ -152,7 +152,7 @@ TEST_F(RecorderTest, SlotLengthLimit) {
       }
     }
     local.form.RecordKeys();
-    EXPECT_EQ(local.Slot(116).size(), c.finalLength);
+    EXPECT_EQ(local.Slot(vk::F5).size(), c.finalLength);
   }
 }
 
@@ -172,12 +172,12 @@ TEST_F(RecorderTest, IdleLimitCountsFromTheLastPassWithText) {
   for (const Case& c : cases) {
     FakeRig local;
     local.Load();
-    local.form.State().CurrentKey = 116;
+    local.form.State().CurrentKey = vk::F5;
     local.fake.keyboard.Hold(scan::A, 100, 200);
     local.fake.keyboard.Down(scan::S, c.nextKeyAt);
     local.fake.keyboard.Down(scan::F5, c.nextKeyAt + 1);
     local.form.RecordKeys();
-    EXPECT_TRUE(IsMacro(local.Slot(116), c.slot)) << c.nextKeyAt;
+    EXPECT_TRUE(IsMacro(local.Slot(vk::F5), c.slot)) << c.nextKeyAt;
     EXPECT_EQ(local.fake.clock.ElapsedMs(), c.endedAt) << c.nextKeyAt;
   }
 }
@@ -264,7 +264,7 @@ TEST_F(RecorderTest, ReadsFailingForASecondEndTheRecording) {
   for (const Case& c : cases) {
     FakeRig local;
     local.Load();
-    local.form.State().CurrentKey = 116;
+    local.form.State().CurrentKey = vk::F5;
     local.fake.keyboard.readFails = c.fails;
     local.fake.keyboard.Hold(scan::A, 2000, 2500);
     local.fake.keyboard.Down(scan::F5, 3000);
@@ -307,7 +307,7 @@ Recorded RecordTimeline(const std::function<void(FakePlatform&)>& script,
                         bool polling, std::uint64_t* realReads = nullptr) {
   FakeRig rig;
   rig.Load();
-  rig.form.State().CurrentKey = 116;
+  rig.form.State().CurrentKey = vk::F5;
   rig.fake.keyboard.polling = polling;
   rig.fake.keyboard.Hold(scan::Shift, 0, 30);
   rig.fake.keyboard.Hold(scan::F5, 0, 40);
@@ -315,7 +315,7 @@ Recorded RecordTimeline(const std::function<void(FakePlatform&)>& script,
   rig.form.RecordKeys();
   const FakeKeyboard& keyboard = rig.fake.keyboard;
   if (realReads != nullptr) *realReads = keyboard.reads - keyboard.skippedReads;
-  return {rig.Slot(116), rig.fake.clock.micros, keyboard.reads,
+  return {rig.Slot(vk::F5), rig.fake.clock.micros, keyboard.reads,
           rig.form.State().KeyWasDown};
 }
 
@@ -437,14 +437,14 @@ TEST(RecorderWaitTest, WaitingRecordsWhatPollingWithoutPauseRecords) {
 TEST(RecorderWaitTest, AnIdleRecordingSleepsUntilAKeyMoves) {
   FakeRig rig;
   rig.Load();
-  rig.form.State().CurrentKey = 116;
+  rig.form.State().CurrentKey = vk::F5;
   FakeKeyboard& keyboard = rig.fake.keyboard;
   keyboard.Hold(scan::Shift, 0, 30);
   keyboard.Hold(scan::F5, 0, 40);
   keyboard.Hold(scan::A, 20000, 20100);
   keyboard.Down(scan::F5, 60000);  // 39.9 s after the last event: no idle end
   rig.form.RecordKeys();
-  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |100| -A"));
+  EXPECT_TRUE(IsMacro(rig.Slot(vk::F5), "+A |100| -A"));
   // Nothing bounds a wait but its longest sleep (four a second, so that the
   // window answers the system meanwhile) and the request's keys.
   EXPECT_LE(keyboard.reads - keyboard.skippedReads, 60000u / kLongestSleepTicks + 40u + 10u)
@@ -458,7 +458,7 @@ TEST(RecorderWaitTest, TheWindowAnswersTheSystemThroughoutALongWait) {
   // window manager offers to kill one that does not answer its ping).
   FakeRig rig;
   rig.Load();
-  rig.form.State().CurrentKey = 116;
+  rig.form.State().CurrentKey = vk::F5;
   FakeKeyboard& keyboard = rig.fake.keyboard;
   keyboard.Hold(scan::Shift, 0, 30);
   keyboard.Hold(scan::F5, 0, 40);
@@ -476,7 +476,7 @@ TEST(RecorderWaitTest, TheWindowAnswersTheSystemThroughoutALongWait) {
 TEST(RecorderWaitTest, UncoveredWindowIsDrawnDuringTheRecording) {
   FakeRig rig;
   rig.Load();
-  rig.form.State().CurrentKey = 116;
+  rig.form.State().CurrentKey = vk::F5;
   rig.fake.keyboard.Hold(scan::Shift, 0, 30);
   rig.fake.keyboard.Hold(scan::F5, 0, 40);
   rig.fake.keyboard.Uncover(1000);
@@ -485,7 +485,7 @@ TEST(RecorderWaitTest, UncoveredWindowIsDrawnDuringTheRecording) {
   rig.fake.keyboard.Down(scan::F5, 9000);
   rig.form.RecordKeys();
   EXPECT_EQ(rig.fake.view.paints, 2);
-  EXPECT_TRUE(IsMacro(rig.Slot(116), "+A |100| -A"));
+  EXPECT_TRUE(IsMacro(rig.Slot(vk::F5), "+A |100| -A"));
   EXPECT_EQ(rig.fake.clock.ElapsedMs(), 9001u);
 }
 

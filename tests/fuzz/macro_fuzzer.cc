@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/form_rig.h"
+#include "support/key_chart.h"
 #include "fuzz_input.h"
 #include "input/key_tables.h"
 #include "macro/macro_format.h"
@@ -224,13 +225,13 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   fake.system.failAt = failAt == 0 ? 0 : fake.system.calls + failAt;
   fake.view.slider = adjust;
   rig.form.State().MinKeyTime = minKeyTime;
-  rig.Slot(116) = slot;
+  rig.Slot(vk::F5) = slot;
   LendRecord(fake.injector, slot.size() / 2);
   const std::uint64_t startMs = fake.clock.ElapsedMs();
 
   bool failed = false;
   try {
-    rig.form.PlayKeys(116);
+    rig.form.PlayKeys(vk::F5);
   } catch (...) {
     // The player passes its errors on; the dispatcher drops them.
     failed = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/form_rig.h"
+#include "support/key_chart.h"
 #include "fuzz_input.h"
 
 namespace brondel::fuzz {
@@ -34,9 +35,9 @@ std::string Record(const std::function<void(FakeKeyboard&)>& script,
   keyboard.Hold(kF5, 0, 40);
   script(keyboard);
   keyboard.Down(kF5, endMs);
-  rig.form.State().CurrentKey = 116;
+  rig.form.State().CurrentKey = vk::F5;
   rig.form.RecordKeys();
-  return rig.Slot(116);
+  return rig.Slot(vk::F5);
 }
 
 bool Write(const std::string& folder, const std::string& name,

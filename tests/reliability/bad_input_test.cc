@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/form_rig.h"
+#include "support/key_chart.h"
 #include "support/readable_keys.h"
 #include "support/registry_fixture.h"
 
@@ -32,11 +33,11 @@ Played Play(const std::string& slot, std::int16_t adjust,
   rig.Load();
   rig.fake.keyboard.readCostMicros = readCostMs * 1000;
   rig.fake.view.slider = adjust;
-  rig.Slot(116) = slot;
+  rig.Slot(vk::F5) = slot;
   const std::uint64_t start = rig.fake.clock.ElapsedMs();
   Played played;
   try {
-    rig.form.PlayKeys(116);
+    rig.form.PlayKeys(vk::F5);
   } catch (...) {
     played.threw = true;
   }

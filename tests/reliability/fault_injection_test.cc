@@ -135,10 +135,10 @@ TEST(FaultInjection, RecordingInATick) {
     // Scroll Lock goes off at the end unless that very write failed; no
     // failing call changes what was recorded.
     EXPECT_EQ(rig.fake.keyStates.ScrollLockEntryOn(), failed == "keystate-set scroll=0");
-    EXPECT_EQ(rig.Slot(116), clean.Slot(116));
-    EXPECT_EQ(MacroKeys(rig.Slot(116)), "+A +Up -Up -A");
+    EXPECT_EQ(rig.Slot(vk::F5), clean.Slot(vk::F5));
+    EXPECT_EQ(MacroKeys(rig.Slot(vk::F5)), "+A +Up -Up -A");
     EXPECT_EQ(rig.fake.beeper.beeps, failed == "beep" ? 2 : 3);
-    EXPECT_EQ(rig.form.State().CurrentKey, 116);
+    EXPECT_EQ(rig.form.State().CurrentKey, vk::F5);
     EXPECT_TRUE(rig.fake.injector.events.empty());
   };
   EXPECT_GE(FailEachCallInTurn("recording in a tick", setup, action, check), 8);
@@ -149,13 +149,13 @@ TEST(FaultInjection, PlaybackInATick) {
   const std::string slot = MacroOf("+A |350| +S |330| -A");
   const auto setup = [&](FakeRig& rig) {
     Loaded(rig);
-    rig.Slot(116) = slot;
+    rig.Slot(vk::F5) = slot;
     rig.fake.keyboard.Hold(scan::F5, 0, 5);
   };
   const auto action = [](FakeRig& rig) { rig.Tick(); };
   const auto check = [&](FakeRig& rig, FakeRig& clean, const std::string& failed) {
     CheckTickEnd(rig, failed);
-    EXPECT_EQ(rig.Slot(116), slot);
+    EXPECT_EQ(rig.Slot(vk::F5), slot);
     EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
     if (failed != "inject") {
       EXPECT_EQ(SentKeys(rig.fake.injector), "+A +S -A -S");
@@ -173,12 +173,12 @@ TEST(FaultInjection, PlaybackInATick) {
 TEST(FaultInjection, AFailedClosingReleaseIsStillTriedAgain) {
   FakeRig rig;
   Loaded(rig);
-  rig.Slot(116) = MacroOf("+S");
+  rig.Slot(vk::F5) = MacroOf("+S");
   rig.fake.view.slider = 0;
   // Calls of the playback: the Scroll Lock get and set, 20 presses, then
   // the closing release's first injection.
   rig.fake.system.failAt = rig.fake.system.calls + 2 + 20 + 1;
-  EXPECT_ANY_THROW(rig.form.PlayKeys(116));
+  EXPECT_ANY_THROW(rig.form.PlayKeys(vk::F5));
   EXPECT_EQ(rig.fake.system.lastFailure, "inject");
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty())
       << "S stays down: " << SentKeys(rig.fake.injector);
@@ -196,8 +196,8 @@ TEST(FaultInjection, QuietTicks) {
        }},
       {"tick with the key still latched", [](FakeRig& rig) {
          rig.fake.keyboard.Hold(scan::F5, 0, 5);
-         rig.form.State().KeyWasDown[116] = -1;
-         rig.Slot(116) = MacroOf("+A");
+         rig.form.State().KeyWasDown[vk::F5] = -1;
+         rig.Slot(vk::F5) = MacroOf("+A");
        }},
   };
   for (const Setup& s : setups) {
@@ -326,7 +326,7 @@ TEST(ReadFailures, DuringARecording) {
     FailReadsFrom(rig, c.fails);
     EXPECT_NO_THROW(rig.Tick());
     EXPECT_EQ(rig.fake.beeper.beeps, 3) << "it recorded";
-    EXPECT_EQ(MacroKeys(rig.Slot(116)), c.events);
+    EXPECT_EQ(MacroKeys(rig.Slot(vk::F5)), c.events);
     EXPECT_LE(rig.fake.clock.ElapsedMs(), c.endsBy);
     EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
     EXPECT_TRUE(rig.fake.view.timerEnabled);
@@ -350,14 +350,14 @@ TEST(ReadFailures, DuringAPlayback) {
     SCOPED_TRACE(c.name);
     FakeRig rig;
     Loaded(rig);
-    rig.Slot(116) = MacroOf("+A |100| -A +S |100| -S");
+    rig.Slot(vk::F5) = MacroOf("+A |100| -A +S |100| -S");
     rig.fake.view.slider = 0;
     FailReadsFrom(rig, c.fails);
     const std::uint64_t start = rig.fake.clock.ElapsedMs();
     if (std::string(c.name) == "never") {
-      EXPECT_NO_THROW(rig.form.PlayKeys(116));
+      EXPECT_NO_THROW(rig.form.PlayKeys(vk::F5));
     } else {
-      EXPECT_ANY_THROW(rig.form.PlayKeys(116));
+      EXPECT_ANY_THROW(rig.form.PlayKeys(vk::F5));
     }
     EXPECT_EQ(SentKeys(rig.fake.injector), c.events);
     EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
@@ -387,14 +387,14 @@ TEST(ReadFailures, OnAndOffAcrossTicks) {
   EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
   EXPECT_FALSE(rig.fake.injector.events.empty());
-  EXPECT_EQ(MacroKeys(rig.Slot(116)), "+W +D -W -D");
+  EXPECT_EQ(MacroKeys(rig.Slot(vk::F5)), "+W +D -W -D");
 }
 
 TEST(InjectionFailures, EveryInjectionFailing) {
   FakeRig rig;
   Loaded(rig);
   rig.fake.system.alwaysFail = {"inject"};
-  rig.Slot(116) = MacroOf("+A |350| -A +S");
+  rig.Slot(vk::F5) = MacroOf("+A |350| -A +S");
   rig.fake.keyboard.Hold(scan::F5, 0, 5);
   rig.fake.windows.byTitle[std::string(kEmulatorTitle)] = 0x42;
   EXPECT_NO_THROW(rig.Tick());

@@ -20,6 +20,14 @@ inline constexpr int Home = 199, Up = 200, PageUp = 201, Left = 203,
                      Insert = 210, Delete = 211;
 }  // namespace scan
 
+// Virtual-key codes of the function keys, which name the slots:
+// rig.Slot(vk::F5), form.PlayKeys(vk::F5).
+namespace vk {
+inline constexpr std::uint8_t F1 = 112, F2 = 113, F3 = 114, F4 = 115, F5 = 116,
+                              F6 = 117, F7 = 118, F8 = 119, F9 = 120, F10 = 121,
+                              F11 = 122, F12 = 123;
+}  // namespace vk
+
 // The F-key scan codes, F1 to F12.
 inline constexpr int kFunctionKeyScans[12] = {
     scan::F1, scan::F2, scan::F3, scan::F4,  scan::F5,  scan::F6,
