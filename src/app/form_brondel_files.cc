@@ -386,6 +386,39 @@ void FormBrondel::SaveMacrosAfterRecording() {
   SaveMacros();
 }
 
+namespace {
+
+// A word of a box's line (a path, most often) at most this long, in bytes
+// of UTF-8: a longer one is cut in its middle, so that the box keeps to the
+// screen. Standard error has the whole line.
+constexpr std::size_t kBoxWordMax = 100;
+
+std::string CutInTheMiddle(std::string_view word) {
+  const auto isContinuation = [&](std::size_t at) {
+    return (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80;
+  };
+  std::size_t head = kBoxWordMax / 2;
+  while (head > 0 && isContinuation(head)) --head;
+  std::size_t tail = word.size() - kBoxWordMax / 2;
+  while (tail < word.size() && isContinuation(tail)) ++tail;
+  return std::string(word.substr(0, head)) + "\xE2\x80\xA6" +
+         std::string(word.substr(tail));
+}
+
+std::string BoxLine(std::string_view message) {
+  std::string line;
+  while (!message.empty()) {
+    const std::size_t end = std::min(message.find(' '), message.size());
+    const std::string_view word = message.substr(0, end);
+    line += word.size() > kBoxWordMax ? CutInTheMiddle(word) : std::string(word);
+    if (end < message.size()) line += ' ';
+    message.remove_prefix(std::min(end + 1, message.size()));
+  }
+  return line;
+}
+
+}  // namespace
+
 void FormBrondel::Report(const std::vector<std::string>& messages, bool boxOnce) {
   if (messages.empty()) return;
   std::string text;
@@ -395,7 +428,7 @@ void FormBrondel::Report(const std::vector<std::string>& messages, bool boxOnce)
     const std::string message = Printable(line);
     platform_.userFiles.LogError("brondel: " + message);
     if (!text.empty()) text += "\r\n";
-    text += message;
+    text += BoxLine(message);
   }
   if (boxOnce && reportedInBox_) return;
   reportedInBox_ = reportedInBox_ || boxOnce;

@@ -144,6 +144,26 @@ TEST(UserFilesTest, BadLinesAreReportedAndTheOthersLoad) {
   EXPECT_TRUE(run.FilesNow().contains(kMacros)) << "a file that reads stays in place";
 }
 
+// A path of any length is cut in its middle in the box, so that the box
+// keeps to the screen; standard error has all of it, and the words around
+// it are whole.
+TEST(UserFilesTest, ALongPathIsCutInTheBoxAndWholeOnStandardError) {
+  const std::string path = "/home/j\xC3\xA9r\xC3\xB4me/" + std::string(1300, 'd') +
+                           "/macros.txt";
+  StartOptions options;
+  options.macrosFile = path;
+  Session run(Files{{path, "brondel-macros 1\nF1: +A |1x| -A\n"}}, options);
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0].rfind("brondel: " + path + ", line 2", 0), 0u);
+  ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
+  const std::string& box = run.rig.fake.dialogs.shown[0].text;
+  EXPECT_LT(box.size(), 300u);
+  EXPECT_EQ(box.rfind("/home/j\xC3\xA9r\xC3\xB4me/ddd", 0), 0u) << box;
+  EXPECT_NE(box.find("ddd\xE2\x80\xA6" "ddd"), std::string::npos) << box;
+  EXPECT_NE(box.find("/macros.txt, line 2: bad delay \"|1x|\""), std::string::npos) << box;
+  EXPECT_NE(box.find("the line is skipped."), std::string::npos) << box;
+}
+
 TEST(UserFilesTest, AFileThatIsNoMacrosFileIsKeptAsideUnderAFreeName) {
   const std::string bad = std::string(kMacros) + ".bad";
   struct Content {
