@@ -211,9 +211,15 @@ TEST(UserFilesTest, AFileThatIsNoMacrosFileIsKeptAsideUnderAFreeName) {
   // Nor can it be moved: nothing is written over it in this run.
   FakeRig rig;
   rig.fake.userFiles.files = {{kMacros, "junk"}};
-  for (int n = 1; n <= 1000; ++n)
-    rig.fake.system.alwaysFail.push_back("file-keep-aside " + std::string(kMacros) + " " +
-                                         kMacros + ".bad" + (n > 1 ? "." + std::to_string(n) : ""));
+  for (int n = 1; n <= 1000; ++n) {
+    std::string call = "file-keep-aside ";
+    call += kMacros;
+    call += ' ';
+    call += kMacros;
+    call += ".bad";
+    if (n > 1) call += '.' + std::to_string(n);
+    rig.fake.system.alwaysFail.push_back(call);
+  }
   rig.form.Form_Load();
   EXPECT_FALSE(rig.form.KeepsMacros());
   ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);

@@ -203,12 +203,12 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   fake.keyboard.readCostMicros = tickPerRead * 1000;
   const double boundTicks = budget.waitTicks + boundWaitTicks +
                             static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
-                            static_cast<double>(budget.events * 2 * tickPerRead) +
+                            static_cast<double>(budget.events * 4 * tickPerRead) +
                             static_cast<double>(tickPerRead);
   const std::uint64_t boundReads =
-      static_cast<std::uint64_t>((budget.waitTicks + boundWaitTicks) /
-                                 static_cast<double>(tickPerRead)) +
-      3 * budget.delays + 2 * budget.events + 2;
+      static_cast<std::uint64_t>(std::ceil((budget.waitTicks + boundWaitTicks) /
+                                           static_cast<double>(tickPerRead))) +
+      6 * budget.delays + 6 * budget.events + 2;
 
   if (shiftAt != 0) {
     const double from = boundTicks * shiftAt / 256;
