@@ -202,13 +202,13 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
       std::max(1.0, std::ceil((budget.waitTicks + boundWaitTicks) / 2000)));
   fake.keyboard.readCostMicros = tickPerRead * 1000;
   const double boundTicks = budget.waitTicks + boundWaitTicks +
-                            static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
-                            static_cast<double>(budget.events * 4 * tickPerRead) +
+                            static_cast<double>(budget.delays * (6 * tickPerRead + 2)) +
+                            static_cast<double>(budget.events * 6 * tickPerRead) +
                             static_cast<double>(tickPerRead);
   const std::uint64_t boundReads =
       static_cast<std::uint64_t>(std::ceil((budget.waitTicks + boundWaitTicks) /
                                            static_cast<double>(tickPerRead))) +
-      6 * budget.delays + 6 * budget.events + 2;
+      8 * budget.delays + 8 * budget.events + 2;
 
   if (shiftAt != 0) {
     const double from = boundTicks * shiftAt / 256;
