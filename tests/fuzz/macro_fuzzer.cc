@@ -193,8 +193,8 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   // A wait reads the clock, then the keyboard, so it ends at most two reads
   // past its target. One read costs so many whole ticks that no input needs more than some
   // 2000 reads of waiting, however long its delays. Each event may also wait
-  // up to the minimum key time, which like any wait ends up to two reads
-  // past its target.
+  // up to the minimum key time, and the player looks at right Shift
+  // between the injections of an event: a read each.
   const Budget budget = BudgetOf(slot, adjust);
   const double boundWaitTicks =
       static_cast<double>(budget.events) * static_cast<double>(minKeyTime);
@@ -203,12 +203,12 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   fake.keyboard.readCostMicros = tickPerRead * 1000;
   const double boundTicks = budget.waitTicks + boundWaitTicks +
                             static_cast<double>(budget.delays * (6 * tickPerRead + 2)) +
-                            static_cast<double>(budget.events * 6 * tickPerRead) +
+                            static_cast<double>(budget.events * (static_cast<std::uint64_t>(kInjectionsPerEvent) + 2) * tickPerRead) +
                             static_cast<double>(tickPerRead);
   const std::uint64_t boundReads =
       static_cast<std::uint64_t>(std::ceil((budget.waitTicks + boundWaitTicks) /
                                            static_cast<double>(tickPerRead))) +
-      8 * budget.delays + 8 * budget.events + 2;
+      8 * budget.delays + (static_cast<std::uint64_t>(kInjectionsPerEvent) + 4) * budget.events + 2;
 
   if (shiftAt != 0) {
     const double from = boundTicks * shiftAt / 256;
