@@ -40,6 +40,15 @@ double TickMs(brondel::FormBrondel& form, bool save) {
       .count();
 }
 
+// The simulated platform with the real files and file finder.
+brondel::Platform OnTheDisk(brondel::FakePlatform& fake, brondel::PosixUserFiles& userFiles,
+                            brondel::PosixFileFinder& files) {
+  return brondel::Platform{fake.keyboard, fake.injector, fake.clock,    fake.keyStates,
+                           fake.beeper,   fake.dialogs,  fake.windows,  fake.programs,
+                           files,         fake.registry, fake.urls,     fake.instanceLock,
+                           userFiles,     fake.abort};
+}
+
 // Start-up with a macros file of `lines` lines that do not read: the file
 // read, every line parsed and kept, the messages made and shown (in the
 // simulated box). Each run is a new program's start.
@@ -50,11 +59,7 @@ void StartUpWithBadLines(Report& report, int lines, int runs) {
     brondel::FakePlatform fake;
     brondel::PosixUserFiles userFiles;
     brondel::PosixFileFinder files;
-    const brondel::Platform platform{fake.keyboard, fake.injector, fake.clock, fake.keyStates,
-                                     fake.beeper,   fake.dialogs,  fake.windows,
-                                     fake.programs, files,         fake.registry,
-                                     fake.urls,     fake.instanceLock, userFiles,
-                                     fake.abort};
+    const brondel::Platform platform = OnTheDisk(fake, userFiles, files);
     folder = userFiles.ConfigFolder();
     std::filesystem::create_directories(folder);
     std::string text = "brondel-macros 1\n";
@@ -80,10 +85,7 @@ int RunSave(Report& report, int runs) {
   brondel::FakePlatform fake;
   brondel::PosixUserFiles userFiles;
   brondel::PosixFileFinder files;
-  const brondel::Platform platform{fake.keyboard, fake.injector, fake.clock, fake.keyStates,
-                                   fake.beeper,   fake.dialogs,  fake.windows,
-                                   fake.programs, files,         fake.registry,
-                                   fake.urls,     fake.instanceLock, userFiles, fake.abort};
+  const brondel::Platform platform = OnTheDisk(fake, userFiles, files);
   brondel::FormBrondel form(platform, fake.view);
   form.Form_Load();
   if (form.MacrosPath().empty()) {
