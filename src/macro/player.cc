@@ -46,14 +46,22 @@ class KeyTimes {
     if (!Active()) return Wait::Done;
     const Since& opposite = release ? entries_[key].press : entries_[key].release;
     if (!opposite.seen) return Wait::Done;
-    const std::uint32_t bound = opposite.tick + static_cast<std::uint32_t>(min_);
-    // Signed differences: the counter may pass 2^31 or 2^32 meanwhile.
-    while (static_cast<std::int32_t>(context.clock.Now() - bound) < 0) {
+    const auto min = static_cast<std::uint32_t>(min_);
+    // The time since, unsigned: right however the counter wrapped, as long
+    // as it is below 2^32 ticks, which Forget() sees to.
+    while (context.clock.Now() - opposite.tick < min) {
       if (EndNow(context)) return Wait::Abort;
-      WaitForKeys(context, bound);
+      WaitForKeys(context, opposite.tick + min);
     }
     return Wait::Done;
   }
+
+  // After a wait of at least the minimum key time every key's last event is
+  // older than that: none needs waiting for. NOTE: without this, a key last
+  // played before a few delays of some weeks each would be taken, the
+  // counter having wrapped, for one played a moment ago.
+  void Forget() { entries_ = {}; }
+  std::int32_t Min() const { return min_; }
 
   // Notes when an event of `key` went out: the tick read once the system
   // has taken its first injection. NOTE: a busy X server may take, and
@@ -197,6 +205,7 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
         const std::uint32_t t0 = context.clock.Now();
         const std::int64_t ticks = WaitTicks(element.delay, t0, adjust);
         if (WaitOut(context, t0, ticks) == Wait::Abort) return Wait::Abort;
+        if (ticks >= times.Min()) times.Forget();
         break;
       }
       case MacroElement::Kind::OpenDelay:

@@ -326,6 +326,33 @@ TEST_F(MinKeyTimeTest, CountsFromWhenTheSystemTookTheEvent) {
   EXPECT_EQ(Injected(), "+A(over 5 ms) |45| -A(over 5 ms) |45| +A(over 5 ms) |45| -A");
 }
 
+// Two delays of some seventeen days each: A's press lies more than 2^31
+// ticks back when it is released, which a signed difference takes for a
+// press yet to come. The release follows the delay at once, not days later.
+TEST_F(MinKeyTimeTest, AKeyPressedWeeksAgoIsReleasedWithoutWaiting) {
+  FakeRig local;
+  local.Load();
+  local.fake.keyboard.readCostMicros = 1'000'000'000;  // some 17 minutes a read
+  local.form.State().MinKeyTime = 40;
+  local.Slot(vk::F5) = MacroOf("+A |1500000000| +S |1500000000| -A -S");
+  local.form.PlayKeys(vk::F5);
+  const auto& sent = local.fake.injector.events;
+  const auto& at = local.fake.injector.atMicros;
+  const auto first = [&](std::uint8_t key, bool release) {
+    for (std::size_t i = 0; i < sent.size(); ++i)
+      if (sent[i].virtualKey == key && ((sent[i].flags & kKeyEventKeyUp) != 0) == release)
+        return i;
+    ADD_FAILURE() << "never sent";
+    return std::size_t{0};
+  };
+  const std::uint64_t pressS = at[first('S', false)];
+  const std::uint64_t releaseA = at[first('A', true)];
+  EXPECT_GE(releaseA - pressS, 1'500'000'000'000u);
+  EXPECT_LE(releaseA - pressS, 1'500'000'000'000u + 3 * 1'000'000'000u)
+      << "A's release waited " << (releaseA - pressS) / 1000 - 1'500'000'000 << " ticks more";
+  EXPECT_TRUE(local.fake.injector.KeysDown().empty());
+}
+
 TEST_F(MinKeyTimeTest, AnErrorInABoundWaitReleasesAtOnce) {
   rig.form.State().MinKeyTime = 40;
   rig.fake.keyboard.readFails = [](std::uint64_t number) { return number > 100; };

@@ -191,10 +191,10 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   fake.keyboard.polling = polling;
 
   // A wait reads the clock, then the keyboard, so it ends at most two reads
-  // past its target. One read costs so many whole ticks that no input needs more than some
-  // 2000 reads of waiting, however long its delays. Each event may also wait
-  // up to the minimum key time, and the player looks at right Shift
-  // between the injections of an event: a read each.
+  // past its target. One read costs so many whole ticks that no input needs
+  // more than some 2000 reads of waiting, however long its delays (and the
+  // counter passes 2^32 many times over). Each event may also wait up to the
+  // minimum key time, again two reads past it at most.
   const Budget budget = BudgetOf(slot, adjust);
   const double boundWaitTicks =
       static_cast<double>(budget.events) * static_cast<double>(minKeyTime);
@@ -202,13 +202,13 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
       std::max(1.0, std::ceil((budget.waitTicks + boundWaitTicks) / 2000)));
   fake.keyboard.readCostMicros = tickPerRead * 1000;
   const double boundTicks = budget.waitTicks + boundWaitTicks +
-                            static_cast<double>(budget.delays * (6 * tickPerRead + 2)) +
-                            static_cast<double>(budget.events * (static_cast<std::uint64_t>(kInjectionsPerEvent) + 2) * tickPerRead) +
+                            static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
+                            static_cast<double>(budget.events * 2 * tickPerRead) +
                             static_cast<double>(tickPerRead);
   const std::uint64_t boundReads =
       static_cast<std::uint64_t>(std::ceil((budget.waitTicks + boundWaitTicks) /
                                            static_cast<double>(tickPerRead))) +
-      8 * budget.delays + (static_cast<std::uint64_t>(kInjectionsPerEvent) + 4) * budget.events + 2;
+      3 * budget.delays + 2 * budget.events + 2;
 
   if (shiftAt != 0) {
     const double from = boundTicks * shiftAt / 256;
