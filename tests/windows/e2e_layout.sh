@@ -9,7 +9,7 @@
 # NOTE: each Wine process reads the X keymap when it starts, its desktop
 # process too: end them all before the layout changes, and again after.
 restore_layout() {
-  wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  wine_server_end
   setxkbmap -display "$DISPLAY" us
   wineserver -p >/dev/null 2>&1
 }
@@ -18,7 +18,7 @@ finish() {
   if [ -n "${E2E_OWN_SESSION:-}" ]; then e2e_cleanup; else e2e_cleanup; restore_layout; fi
 }
 trap finish EXIT
-wineserver -k; wineserver -w
+wine_server_end || exit 1
 setxkbmap -display "$DISPLAY" fr || { fail "no French keymap"; exit 1; }
 
 mkdir -p "$E2E_CONFIG"

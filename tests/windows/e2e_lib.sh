@@ -11,9 +11,9 @@ VGS_TITLE="Connectix Virtual Game Station"
 
 # A test run by hand, outside scripts/test-windows, brings its own session,
 # as does one run beside the others (BRONDEL_E2E_OWN_SESSION=1).
+. "$E2E_HERE/wine_session.sh"
 if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ] ||
    [ "${BRONDEL_E2E_OWN_SESSION:-}" = 1 ]; then
-  . "$E2E_HERE/wine_session.sh"
   wine_session_start || exit 1
   E2E_OWN_SESSION=1
 fi

@@ -66,8 +66,7 @@ wine_template_prefix() {
     # NOTE: the desktop process started with the prefix read the settings
     # before they were written; ended here, the next program starts the
     # virtual desktop.
-    wineserver -k
-    wineserver -w
+    wine_server_end
   ) >"$making/wineboot.log" 2>&1
   if [ ! -f "$making/prefix/system.reg" ]; then
     echo "wine: wineboot made no prefix; its output:" >&2
@@ -82,6 +81,20 @@ wine_template_prefix() {
   [ -f "$template/.brondel-template" ] || return 1
   echo "made the Wine prefix template $template" >&2
   echo "$template"
+}
+
+# Ends the prefix's Wine server and every program of it, and waits until
+# they are gone. NOTE: a program of the prefix still starting when the
+# server is killed may start a new one (with its device services) that
+# never ends by itself: kill again until the wait sees none.
+wine_server_end() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    wineserver -k 2>/dev/null
+    timeout 10 wineserver -w 2>/dev/null && return 0
+  done
+  echo "wine: the prefix's server does not end" >&2
+  return 1
 }
 
 # Ends only what wine_session_start began, never a prefix of the user's;

@@ -68,6 +68,9 @@ Win32KeyboardSource::~Win32KeyboardSource() {
 }
 
 void Win32KeyboardSource::Open(NativeWindow window) {
+  // Open only once every step below has worked: a device half set up
+  // (refused by the window, say) may still acquire on a later read.
+  open_ = false;
   if (directInput_ == nullptr) {
     void* created = nullptr;
     Check(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION,
@@ -89,11 +92,11 @@ void Win32KeyboardSource::Open(NativeWindow window) {
     keyEvent_ = nullptr;
   }
   Check(device_->Acquire());
+  open_ = true;
 }
 
 void Win32KeyboardSource::Read(ScanCodeState& state) {
-  if (device_ == nullptr)
-    throw SystemError(HresultText(DIERR_NOTINITIALIZED));
+  if (!open_) throw SystemError(HresultText(DIERR_NOTINITIALIZED));
   lastReadFailed_ = true;
   HRESULT result = S_OK;
   const auto read = [&] {
@@ -213,6 +216,7 @@ Win32KeyboardSource::RestWake Win32KeyboardSource::WaitWhileResting(
 
 void Win32KeyboardSource::Release() {
   if (device_ == nullptr) return;
+  open_ = false;
   Check(device_->Unacquire());
 }
 

@@ -70,6 +70,7 @@ class Win32KeyboardSource : public KeyboardSource {
   std::int64_t frequency_ = 1;
   ScanCodeState seen_{};
   bool lastReadFailed_ = false;
+  bool open_ = false;  // acquired by Open, not yet released
 };
 
 }  // namespace brondel
