@@ -18,8 +18,15 @@ finish() {
   if [ -n "${E2E_OWN_SESSION:-}" ]; then e2e_cleanup; else e2e_cleanup; restore_layout; fi
 }
 trap finish EXIT
+# Ended by a signal, the keymap is put back all the same: the tests after
+# this one type on the US keymap.
+trap 'exit 1' INT TERM PIPE HUP
+# The key driver is a Wine process too: it goes with the server and
+# starts again under the new keymap.
+driver_stop
 wine_server_end || exit 1
 setxkbmap -display "$DISPLAY" fr || { fail "no French keymap"; exit 1; }
+driver_start || { fail "the key driver did not start"; exit 1; }
 
 mkdir -p "$E2E_CONFIG"
 printf 'brondel-macros 1\r\nF5: +A |100| -A\r\n' >"$E2E_CONFIG/macros.txt"

@@ -100,6 +100,7 @@ wait_for_line() {
 # One key driver for the whole test, fed its commands over a pipe: starting
 # a Wine process for every step cost more than most steps took.
 driver_start() {
+  rm -f "$E2E_DIR/driver.in" "$E2E_DIR/driver.out"
   mkfifo "$E2E_DIR/driver.in" "$E2E_DIR/driver.out" || return 1
   wine "$E2E_BIN/key_driver.exe" - <"$E2E_DIR/driver.in" >"$E2E_DIR/driver.out" \
     2>"$E2E_DIR/driver.err" &
