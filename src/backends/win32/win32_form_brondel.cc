@@ -145,9 +145,12 @@ DWORD Win32FormBrondel::TickIfDue() {
   if (!timerEnabled_) return INFINITE;
   if (keyEvent_ != nullptr && keyDownOrPending_ &&
       static_cast<LONG>(lastTickEnd_ - awakeUntil_) >= 0) {
-    // Clear the event first, then look: a key that moves after the look
-    // sets it again and ends the rest at once.
-    ResetEvent(keyEvent_);
+    // NOTE: the event is left as it is. DirectInput signals it a moment
+    // before a read shows the change (some milliseconds under Wine): a key
+    // pressed just now may read as up, and only the event tells of it.
+    // Cleared here, such a press would wake nothing until its release. A
+    // signal left from keys the ticks have already seen costs the rest one
+    // settling look and a tick.
     SetResting(logic_->TimerMayRest() && !keyDownOrPending_());
   }
   return interval;
