@@ -49,7 +49,7 @@ apt_get_in_turn() {
 }
 
 # What building and testing the core needs.
-CORE_PACKAGES=(cmake g++ make ninja-build googletest libgtest-dev)
+CORE_PACKAGES=(cmake g++ make ninja-build googletest libgtest-dev ccache)
 
 # What building the Linux program needs: Qt 6 Widgets and the X libraries.
 LINUX_BUILD_PACKAGES=(qt6-base-dev libx11-dev libxi-dev libxtst-dev libxkbcommon-dev)

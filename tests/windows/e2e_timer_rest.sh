@@ -53,6 +53,9 @@ done
 sleep 0.5
 if [ "$ended" = release ]; then
   expect_play "F8 after the length limit" 66 50 3000
+  # The slot's thousand taps would play for a minute more: right Shift
+  # ends the playback, its keys let go.
+  driver down:54 wait:100 up:54 >/dev/null
   wait_quiet
 else
   echo "SKIP: every recording ended with a key down"
