@@ -28,4 +28,19 @@ expect_eq "started from the folder" "waitwin 1" \
   "$(driver "click:$FORM_TITLE" "waitwin:$VGS_TITLE:10000")"
 expect_eq "started in its folder" "$folder_w" \
   "$(tr -d '\0\r' <"$E2E_DIR/started.log" 2>/dev/null | sed -n 's/^cwd //p')"
+
+# The file edited behind Brondel's back, then a recording saved on F6: the
+# status line says the edits were kept, naming the file as it is.
+printf 'brondel-macros 1\r\nF5: +Q\r\n; edited\r\n' >"$folder/macros.txt"
+driver "foreground:$FORM_TITLE" down:42 down:64 wait:100 up:64 up:42 wait:300 \
+  down:30 wait:50 up:30 wait:300 down:64 wait:50 up:64 wait:300 >/dev/null
+for attempt in $(seq 50); do
+  texts=$(driver "texts:$FORM_TITLE")
+  grep -q "changed outside" <<<"$texts" && break
+  sleep 0.1
+done
+case "$texts" in
+  *"Jérôme 山田\macros.txt was changed outside"*) echo "ok: the status line names the file readably: $(grep -a changed <<<"$texts")" ;;
+  *) fail "the status line does not name the file readably: $(grep -a changed <<<"$texts")" ;;
+esac
 e2e_result

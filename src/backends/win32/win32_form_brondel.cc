@@ -5,6 +5,7 @@
 
 #include "app/form_brondel.h"
 #include "backends/win32/resource.h"
+#include "backends/win32/win32_user_files.h"
 
 namespace brondel {
 
@@ -251,8 +252,9 @@ void Win32FormBrondel::SetControlText(std::string_view controlName,
                                std::string_view text) {
   HWND control = ControlWindow(controlName);
   if (control == nullptr) return;
-  const std::string textZ(text);
-  SetWindowTextA(control, textZ.c_str());
+  // Wide: the status line may name a file in a folder such as
+  // C:\Users\Jérôme, or carry a system error text in the user's language.
+  SetWindowTextW(control, WideFromUtf8(text).c_str());
 }
 
 void Win32FormBrondel::PaintNow() {
