@@ -24,7 +24,6 @@ driver "close:$FORM_TITLE" "gonewin:$FORM_TITLE:5000" >/dev/null
   >"$E2E_DIR/brondel.out" 2>&1) &
 E2E_PIDS+=($!)
 wait_for_form
-sleep 1
 play
 box=$(driver "dismiss:Brondel:5000")
 echo "$box"
