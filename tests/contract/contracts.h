@@ -10,8 +10,10 @@
 #include "contract/fake_worlds.h"
 #include "contract/file_finder_contract.h"
 #include "contract/instance_lock_contract.h"
+#include "contract/key_state_table_contract.h"
 #include "contract/keyboard_contract.h"
 #include "contract/registry_contract.h"
+#include "contract/tick_clock_contract.h"
 #include "contract/user_files_contract.h"
 #include "contract/window_finder_contract.h"
 

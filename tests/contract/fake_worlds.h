@@ -106,6 +106,24 @@ struct FakeWindowsWorld {
   NativeWindow minimized = 0;
 };
 
+// The simulated clock, moved on a quarter millisecond at a time.
+struct FakeTickClockWorld {
+  static constexpr const char* kName = "Fake";
+  TickClock& clock() { return fake.clock; }
+  void LetTimePass() { fake.clock.micros += 250; }
+  FakePlatform fake;
+};
+
+// The simulated table's Scroll Lock entry is the light; the user's key
+// flips it.
+struct FakeKeyStateWorld {
+  static constexpr const char* kName = "Fake";
+  KeyboardStateTable& table() { return fake.keyStates; }
+  bool LightOn() { return fake.keyStates.ScrollLockEntryOn(); }
+  void UserToggles() { fake.keyStates.table[kVkScrollLock] ^= 1; }
+  FakePlatform fake;
+};
+
 // Another copy is the lock's flag for it; this copy's hold is the lock's.
 struct FakeInstanceLockWorld {
   static constexpr const char* kName = "Fake";

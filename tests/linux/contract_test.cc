@@ -30,10 +30,12 @@
 #include <X11/extensions/XTest.h>
 #include "backends/x11/posix_file_finder.h"
 #include "backends/x11/posix_instance_lock.h"
+#include "backends/x11/posix_tick_clock.h"
 #include "backends/x11/posix_user_files.h"
 #include "backends/x11/wine_registry.h"
 #include "backends/x11/x11_key_injector.h"
 #include "backends/x11/x11_keyboard_source.h"
+#include "backends/x11/x11_keyboard_state_table.h"
 #include "backends/x11/x11_session.h"
 #include "backends/x11/x11_window_finder.h"
 #include "support/window_manager.h"
@@ -318,6 +320,32 @@ class X11WindowsWorld {
   X11WindowFinder finder_{session_};
 };
 
+// The monotonic clock the program counts its ticks on.
+struct PosixTickClockWorld {
+  static constexpr const char* kName = "Posix";
+  TickClock& clock() { return clock_; }
+  void LetTimePass() {}
+  PosixTickClock clock_;
+};
+
+// The Scroll Lock indicator of a private X server; the user's toggle is
+// another client setting the indicator.
+class X11KeyStateWorld {
+ public:
+  static constexpr const char* kName = "X11";
+  KeyboardStateTable& table() { return table_; }
+  bool LightOn() { return client_.ScrollLockLightOn(); }
+  void UserToggles() { client_.SetScrollLockLight(!client_.ScrollLockLightOn()); }
+
+ private:
+  testing::XvfbServer server_;
+  X11Session session_{server_.Name().c_str()};
+  testing::XClient client_{server_.Name()};
+  X11KeyboardStateTable table_{session_};
+};
+
+INSTANTIATE_CONTRACT(Linux, TickClockContract, FakeTickClockWorld, PosixTickClockWorld);
+INSTANTIATE_CONTRACT(Linux, KeyStateTableContract, FakeKeyStateWorld, X11KeyStateWorld);
 INSTANTIATE_CONTRACT(Linux, InstanceLockContract, FakeInstanceLockWorld,
                      PosixInstanceLockWorld);
 INSTANTIATE_CONTRACT(Linux, KeyboardContract, FakeKeyboardWorld, X11KeyboardWorld);

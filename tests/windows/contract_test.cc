@@ -23,8 +23,10 @@
 #include "backends/win32/win32_file_finder.h"
 #include "backends/win32/win32_key_injector.h"
 #include "backends/win32/win32_keyboard_source.h"
+#include "backends/win32/win32_keyboard_state_table.h"
 #include "backends/win32/win32_registry.h"
 #include "backends/win32/win32_services.h"
+#include "backends/win32/win32_tick_clock.h"
 #include "backends/win32/win32_user_files.h"
 #include "backends/win32/win32_window_finder.h"
 
@@ -227,6 +229,35 @@ class Win32WindowsWorld {
   std::vector<std::unique_ptr<TestWindow>> windows_;
 };
 
+// The performance counter the program counts its ticks on.
+struct Win32TickClockWorld {
+  static constexpr const char* kName = "Win32";
+  TickClock& clock() { return clock_; }
+  void LetTimePass() {}
+  Win32TickClock clock_;
+};
+
+// The system's Scroll Lock toggle, as GetKeyState brings it to a thread;
+// the user's toggle is the key sent as by the keyboard.
+class Win32KeyStateWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+  KeyboardStateTable& table() { return table_; }
+  bool LightOn() { return (GetKeyState(VK_SCROLL) & 1) != 0; }
+  void UserToggles() {
+    Win32KeyInjector user;
+    user.SendKey(VK_SCROLL, 70, 0);
+    user.SendKey(VK_SCROLL, 70, kKeyEventKeyUp);
+  }
+
+ private:
+  Win32KeyInjector injector_;
+  Win32KeyboardStateTable table_{injector_};
+};
+
+INSTANTIATE_CONTRACT(Windows, TickClockContract, FakeTickClockWorld, Win32TickClockWorld);
+INSTANTIATE_CONTRACT(Windows, KeyStateTableContract, FakeKeyStateWorld,
+                     Win32KeyStateWorld);
 INSTANTIATE_CONTRACT(Windows, InstanceLockContract, FakeInstanceLockWorld,
                      Win32InstanceLockWorld);
 INSTANTIATE_CONTRACT(Windows, KeyboardContract, FakeKeyboardWorld,

@@ -17,6 +17,10 @@ constexpr std::uint8_t kScrollLockScan = 70;
 }  // namespace
 
 bool Win32KeyboardStateTable::Get(VirtualKeyTable& table) {
+  // NOTE: GetKeyboardState gives this thread's table as its messages left
+  // it: a toggle made in another program shows only after GetKeyState has
+  // brought the table up to date (see Set).
+  (void)GetKeyState(kVkScrollLock);
   return GetKeyboardState(table.data()) != FALSE;
 }
 
