@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -64,14 +65,32 @@ long PlaybackGap(const std::vector<LoggedKey>& events) {
   return static_cast<long>(events[firstRelease].time - events[0].time);
 }
 
-// Plays F5 (pressed now) and waits long enough for a 1 s macro to end.
+// Plays F5 (pressed now) and waits, at most `waitMs`, until its playback
+// is over: something was played, every key it pressed is up again, and
+// nothing more has come for 300 ms (longer than any gap with every key up
+// in the macros played here).
 std::vector<LoggedKey> PlayF5(BrondelRig& rig, int waitMs) {
   XClient& c = rig.Client();
   c.StartClock();
   c.Down("F5");
   c.At(100);
   c.Up("F5");
-  c.At(waitMs);
+  std::size_t seen = 0;
+  auto quietSince = std::chrono::steady_clock::now();
+  const auto over = [&] {
+    const std::vector<LoggedKey> played = AfterTrigger(rig.StandInLog());
+    const auto now = std::chrono::steady_clock::now();
+    if (played.size() != seen) {
+      seen = played.size();
+      quietSince = now;
+    }
+    std::map<std::string, int> down;
+    for (const LoggedKey& key : played) down[key.keysym] += key.press ? 1 : -1;
+    for (const auto& [keysym, count] : down)
+      if (count > 0) return false;
+    return !played.empty() && now - quietSince >= std::chrono::milliseconds(300);
+  };
+  XClient::WaitUntil(over, waitMs);
   return AfterTrigger(rig.StandInLog());
 }
 
