@@ -2,6 +2,7 @@
 // the stand-in emulator.
 // gtest, Qt and the control table first: the X headers define None, Bool
 // and Status as macros.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <chrono>
 #include <map>
 #include <thread>
 
