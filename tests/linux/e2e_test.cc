@@ -2,7 +2,6 @@
 // the stand-in emulator.
 // gtest, Qt and the control table first: the X headers define None, Bool
 // and Status as macros.
-#include <chrono>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,9 +9,9 @@
 #include "app/form_layout.h"
 
 #include <sys/stat.h>
-
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
