@@ -36,11 +36,13 @@ start_standin_and_brondel
 # A position on this keymap. NOTE: X gives a key to the window that has
 # its focus, which Wine's desktop may not have yet; press again until the
 # stand-in has seen one.
-for attempt in 1 2 3 4 5; do
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
   driver "foreground:$VGS_TITLE" >/dev/null
+  timeout 3 xdotool search --name "^$VGS_TITLE\$" windowfocus --sync >/dev/null 2>&1
   xdotool key --delay 50 q
   for wait in 1 2 3 4 5 6 7 8 9 10; do
-    standin_log | grep -aq "^msg up .* scan=30 " && break 2
+    standin_log | grep -aq "^msg down .* scan=30 " &&
+      standin_log | grep -aq "^msg up .* scan=30 " && break 2
     sleep 0.1
   done
 done

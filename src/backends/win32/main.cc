@@ -52,9 +52,12 @@ int RunMessageLoop(Win32FormBrondel& form, Win32KeyboardSource& keyboard) {
       // Every key was up at the last tick: sleep until one moves, on the
       // same wait as a recording's, or until a message comes. The cap only
       // bounds the harm should the device ever miss a change.
-      if (keyboard.WaitWhileResting(kLongestRestMs) !=
-          Win32KeyboardSource::RestWake::Message)
-        form.WakeFromRest(false);  // the wait has let the state settle
+      // After a key's event the ticks go on a moment even with every key
+      // read up: the state may show the key later than the settling
+      // allowed for, on a loaded machine.
+      const auto woke = keyboard.WaitWhileResting(kLongestRestMs);
+      if (woke != Win32KeyboardSource::RestWake::Message)
+        form.WakeFromRest(woke == Win32KeyboardSource::RestWake::Keys);
       continue;
     }
     DWORD wait = form.TickIfDue();

@@ -18,6 +18,7 @@ struct PowerThrottlingState {
 };
 constexpr int kProcessPowerThrottling = 4;  // PROCESS_INFORMATION_CLASS
 constexpr ULONG kThrottlingCurrentVersion = 1;
+constexpr ULONG kThrottlingExecutionSpeed = 0x1;
 constexpr ULONG kThrottlingIgnoreTimerResolution = 0x4;
 using SetProcessInformationFn = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
 
@@ -31,9 +32,11 @@ bool OptOutOfTimerThrottling() {
   const auto set = reinterpret_cast<SetProcessInformationFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessInformation")));
   if (set == nullptr) return false;
-  // Control the flag, state off: never throttle the timer resolution.
+  // Control the flags, state off: never throttle the timer resolution, and
+  // never run the covered program in efficiency mode (EcoQoS), slower and
+  // on the slow cores, which delays every wake-up.
   PowerThrottlingState state{kThrottlingCurrentVersion,
-                             kThrottlingIgnoreTimerResolution, 0};
+                             kThrottlingExecutionSpeed | kThrottlingIgnoreTimerResolution, 0};
   return set(GetCurrentProcess(), kProcessPowerThrottling, &state,
              sizeof state) != FALSE;
 }

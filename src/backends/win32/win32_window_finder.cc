@@ -71,14 +71,18 @@ void Win32WindowFinder::RestoreByTitle(std::string_view title) {
   // no menu is left to take the player's next keys. Bounded: a hung window
   // must not hang the button.
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG, 250,
-                      &ignored);
+  const bool answered = SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_RESTORE, 0,
+                                            SMTO_ABORTIFHUNG, 250, &ignored) != 0;
+  const DWORD sendError = answered ? ERROR_SUCCESS : GetLastError();
   // A window that ignores the command (or one we may not send it to) is
   // restored by the system itself. Only then: SW_RESTORE on a window the
-  // command brought back maximized would shrink it.
+  // command brought back maximized would shrink it. NOTE: a window too busy
+  // to answer within the bound still has the command queued, and handles it
+  // later: restoring it now as well would bring a window minimized from
+  // maximized back maximized, then the command would make it normal.
   const bool commandIgnored = wasIconic ? IsIconic(window) != FALSE
                                          : IsZoomed(window) != FALSE;
-  if (commandIgnored) ShowWindowAsync(window, SW_RESTORE);
+  if (commandIgnored && sendError != ERROR_TIMEOUT) ShowWindowAsync(window, SW_RESTORE);
   // Handled in the window's own time; wait for it as for the activation.
   for (int waited = 0; waited < 250 && IsIconic(window); ++waited) Sleep(1);
 }
