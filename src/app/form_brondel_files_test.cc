@@ -330,11 +330,62 @@ TEST(UserFilesTest, SettingsKeepTheUsersCommentsAndUnknownNames) {
   run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
   EXPECT_EQ(run.FilesNow().at(kSettings),
             "; tuned for the arcade cabinet\n[Brondel]\nMinKeyTime=50\nTheme=dark\n"
-            "AdjustTiming=300\n[Other]\nX=1\nKeepMacros=1\n");
+            "AdjustTiming=300\nKeepMacros=1\n[Other]\nX=1\n");
   // What it wrote reads back the same.
   std::vector<ConfigProblem> problems;
   EXPECT_EQ(ParseSettings(run.FilesNow().at(kSettings), problems), (Settings{50, true, 300}));
   EXPECT_TRUE(problems.empty());
+}
+
+TEST(UserFilesTest, OnlyBrondelsOwnSectionIsReadAndSet) {
+  // The settings saved in every row: each differs from the default.
+  const Settings saved{50, false, 900};
+  struct Row {
+    const char* note;
+    const char* text;
+    Settings read;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"no section: all ours", "MinKeyTime=17\n", {17, true, 300},
+       "MinKeyTime=50\nKeepMacros=0\nAdjustTiming=900\n"},
+      {"another program's section is neither read nor set",
+       "[Brondel]\nMinKeyTime=17\n\n# the emulator's\n[Emulator]\nMinKeyTime=100\n"
+       "AdjustTiming=5\nKeepMacros=0\n",
+       {17, true, 300},
+       "[Brondel]\nMinKeyTime=50\nKeepMacros=0\nAdjustTiming=900\n\n# the emulator's\n"
+       "[Emulator]\nMinKeyTime=100\nAdjustTiming=5\nKeepMacros=0\n"},
+      {"ours again after another, in any case, names before any section too",
+       "AdjustTiming=700\n[Other]\nMinKeyTime=100\n[ brondel ]\nMinKeyTime=20\n[Last]\nX=1\n",
+       {20, true, 700},
+       "AdjustTiming=900\n[Other]\nMinKeyTime=100\n[ brondel ]\nMinKeyTime=50\n"
+       "KeepMacros=0\n[Last]\nX=1\n"},
+      {"only other sections: ours is added at the end",
+       "; shared\n[Emulator]\nMinKeyTime=100\nAdjustTiming=bad\n",
+       {kDefaultMinKeyTime, true, 300},
+       "; shared\n[Emulator]\nMinKeyTime=100\nAdjustTiming=bad\n[Brondel]\nMinKeyTime=50\n"
+       "KeepMacros=0\nAdjustTiming=900\n"},
+      {"a name that only looks like ours", "[Brondel2]\nMinKeyTime=100\n",
+       {kDefaultMinKeyTime, true, 300},
+       "[Brondel2]\nMinKeyTime=100\n[Brondel]\nMinKeyTime=50\nKeepMacros=0\n"
+       "AdjustTiming=900\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.note);
+    std::vector<ConfigProblem> problems;
+    EXPECT_EQ(ParseSettings(row.text, problems), row.read);
+    EXPECT_TRUE(problems.empty()) << "another program's values are not Brondel's to judge";
+    const std::string text = FormatSettings(saved, row.text);
+    EXPECT_EQ(text, row.written);
+    EXPECT_EQ(ParseSettings(text, problems), saved) << "and it reads back";
+  }
+  // Through the window: a choice in the menu leaves the other section alone.
+  Session run(Files{{kSettings, "[Brondel]\nMinKeyTime=17\n[Emulator]\nMinKeyTime=100\n"}});
+  EXPECT_EQ(run.rig.form.State().MinKeyTime, 17);
+  run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 34);
+  EXPECT_EQ(run.FilesNow().at(kSettings),
+            "[Brondel]\nMinKeyTime=34\nKeepMacros=1\nAdjustTiming=300\n[Emulator]\n"
+            "MinKeyTime=100\n");
 }
 
 TEST(UserFilesTest, SettingsThatCannotBeReadAreNeverWrittenOver) {
