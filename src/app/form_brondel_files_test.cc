@@ -274,6 +274,51 @@ TEST(UserFilesTest, AFileThatCannotBeReadForAnotherReasonIsLeftAloneAndNotWritte
   }
 }
 
+TEST(UserFilesTest, AFolderThatCannotBeWrittenIsStillRead) {
+  // A read-only folder, or one on a read-only disk: no lock can be made in
+  // it, but what it holds is the user's and loads.
+  const std::string macros = "brondel-macros 1\n# mine\nF2: +S |10| -S\n";
+  const std::string settings = "MinKeyTime=17\nAdjustTiming=900\n";
+  FakeRig rig;
+  rig.fake.userFiles.files = {{kMacros, macros}, {kSettings, settings}};
+  rig.fake.userFiles.others[kFolder] = PathKind::Folder;
+  rig.fake.system.alwaysFail.push_back(std::string("file-lock ") + kFolder);
+  ASSERT_TRUE(rig.form.Form_Load());
+  EXPECT_TRUE(IsMacro(rig.Slot(113), "+S |10| -S"));
+  EXPECT_EQ(rig.form.State().MinKeyTime, 17);
+  EXPECT_EQ(rig.fake.view.slider, 900);
+  ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig.fake.dialogs.shown[0].text,
+            std::string(kFolder) + " cannot be written (file-lock " + kFolder +
+                " failed); the settings and macros in it are read, but nothing is saved in "
+                "this run.");
+  // It plays, a recording lasts the run, and nothing is written nor said again.
+  Session::Record(rig);
+  EXPECT_FALSE(rig.form.State().Macros[4].empty());
+  rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
+  EXPECT_EQ(rig.form.State().MinKeyTime, 50);
+  rig.fake.view.slider = 100;
+  rig.form.Form_Unload();
+  EXPECT_EQ(rig.fake.userFiles.files, (Files{{kMacros, macros}, {kSettings, settings}}));
+  EXPECT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig.fake.userFiles.errors.size(), 1u);
+
+  // A file there that is no macros file is left where it is: nothing will
+  // be saved over it.
+  FakeRig other;
+  other.fake.userFiles.files = {{kMacros, "not macros\n"}};
+  other.fake.userFiles.others[kFolder] = PathKind::Folder;
+  other.fake.system.alwaysFail.push_back(std::string("file-lock ") + kFolder);
+  other.form.Form_Load();
+  EXPECT_EQ(other.fake.userFiles.files, (Files{{kMacros, "not macros\n"}}));
+  ASSERT_EQ(other.fake.dialogs.shown.size(), 1u);
+  EXPECT_NE(other.fake.dialogs.shown[0].text.find(
+                std::string(kMacros) + " cannot be read (its first line is not \"brondel-macros "
+                                       "1\"); it is left as it is and the macros start empty."),
+            std::string::npos)
+      << other.fake.dialogs.shown[0].text;
+}
+
 TEST(UserFilesTest, ManyBadLinesAreCountedNotEachSaid) {
   std::string text = "brondel-macros 1\n";
   for (int i = 0; i < 1000; ++i) text += "F1: +A |1x| -A\n";

@@ -47,9 +47,9 @@ std::size_t Lines(const std::string& text) {
 // waits for the box, hands it to `look` (the box's window), presses its OK
 // and waits for the window. False when either never came.
 bool StartPastTheBox(BrondelRig& rig, const std::function<void(Window)>& look,
-                     int boxTimeoutMs = 20000) {
+                     int boxTimeoutMs = 20000, const std::string& binary = "") {
   bool started = false;
-  std::thread starter([&] { started = rig.StartBrondel(); });
+  std::thread starter([&] { started = rig.StartBrondel(binary); });
   XClient watcher(DisplayString(rig.Client().Get()));
   Window box = 0;
   const bool shown = XClient::WaitUntil(
@@ -215,6 +215,71 @@ TEST(BrondelUserFilesE2E, ManyBadLinesStillOpenTheWindowWithABoxThatFits) {
           << errors;
     }
   }
+}
+
+// A folder that takes no file, for the program: made read-only, and as
+// root, the program started without the right to pass over a file's mode
+// (which root has). The binary to start: the program or a script that
+// starts it so.
+std::string ReadOnlyFolderFor(BrondelRig& rig, const std::string& folder) {
+  chmod(folder.c_str(), 0555);
+  if (geteuid() != 0) return "";
+  const std::string script = rig.TempDir() + "/without-override.sh";
+  WriteFile(script, "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '" +
+                        BrondelRig::Binary() + "' \"$@\"\n");
+  chmod(script.c_str(), 0755);
+  return script;
+}
+
+TEST(BrondelUserFilesE2E, AReadOnlyFolderStillLoadsItsMacros) {
+  BrondelRig rig;
+  const std::string folder = rig.ConfigDir();
+  fs::create_directories(folder);
+  const std::string macros = folder + "/macros.txt";
+  const std::string kept = "brondel-macros 1\n# mine\nF6: +A |400| -A\n";
+  WriteFile(macros, kept);
+  WriteFile(folder + "/settings.ini", "[Brondel]\nAdjustTiming=100\n");
+  const std::string binary = ReadOnlyFolderFor(rig, folder);
+  struct Writable {
+    std::string folder;
+    ~Writable() { chmod(folder.c_str(), 0755); }  // for the rig to remove it
+  } writable{folder};
+  ASSERT_TRUE(StartPastTheBox(rig, [](Window) {}, 20000, binary));
+  const std::string said = ReadFile(rig.ErrorsPath());
+  EXPECT_NE(said.find(folder + " cannot be written ("), std::string::npos) << said;
+  EXPECT_NE(said.find("the settings and macros in it are read, but nothing is saved in this run."),
+            std::string::npos)
+      << said;
+
+  // F6 plays what the file holds, shortened by the slider settings.ini set:
+  // A held 400 - 100 ms.
+  ASSERT_TRUE(rig.StartStandIn());
+  XClient& c = rig.Client();
+  c.StartClock();
+  c.Down("F6");
+  c.At(100);
+  c.Up("F6");
+  long held = -1;
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] { return (held = testing::FirstHoldOfA(rig.StandInLog())) >= 0; }, 3000))
+      << "F6 played nothing; the stand-in saw:\n"
+      << ReadFile(rig.TempDir() + "/stand-in.log") << "Brondel said:\n"
+      << ReadFile(rig.ErrorsPath());
+  EXPECT_NEAR(static_cast<double>(held), 300, 40);
+  EXPECT_EQ(c.KeysDown(), 0);
+
+  // A recording lasts the run; nothing is written, nor said again.
+  rig.RecordAHeldOneSecond();
+  ASSERT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockLightOn(); }, 3000));
+  ASSERT_TRUE(rig.StopBrondel());
+  EXPECT_EQ(ReadFile(macros), kept);
+  EXPECT_EQ(ReadFile(folder + "/settings.ini"), "[Brondel]\nAdjustTiming=100\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"macros.txt", "settings.ini"}));
+  EXPECT_EQ(ReadFile(rig.ErrorsPath()), said) << "said once, at the start";
 }
 
 // Shift+F5 with A held, then the file as the program left it.
