@@ -159,6 +159,9 @@ void AtomicWrite(UserFiles& files, std::string_view path, std::string_view text)
   try {
     writer = files.Create(temporary);
     created = true;
+    // The file it replaces keeps who may read and write it (a link's
+    // target shared with a group, say); a new file stays private.
+    writer->TakeAccessOf(target);
     writer->Write(text);
     writer->Flush();
     writer->Close();

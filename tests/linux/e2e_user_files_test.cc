@@ -318,6 +318,7 @@ TEST(BrondelUserFilesE2E, ALinkedMacrosFileHasItsTargetWritten) {
   fs::create_directories(elsewhere);
   const std::string target = elsewhere + "/my-macros.txt";
   WriteFile(target, "brondel-macros 1\nF2: +S |10| -S\n");
+  chmod(target.c_str(), 0644);  // shared with a synchronising tool, say
   const std::string macros = rig.ConfigDir() + "/macros.txt";
   fs::create_symlink(target, macros);
   ASSERT_TRUE(rig.StartBrondel());
@@ -329,6 +330,9 @@ TEST(BrondelUserFilesE2E, ALinkedMacrosFileHasItsTargetWritten) {
   EXPECT_TRUE(fs::is_symlink(macros)) << "the link stays a link";
   EXPECT_NE(ReadFile(target).find("F2: +S |10| -S\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(elsewhere + "/my-macros.txt.tmp"));
+  struct stat info{};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "the target keeps its mode";
 }
 
 TEST(BrondelUserFilesE2E, OneProgramPerConfigurationFolder) {
