@@ -344,6 +344,38 @@ TEST(UserFilesTest, ControlCharactersFromAFileAreShownEscaped) {
             "a\\tb\\x01 \\xC2\\x9B \xC3\xA9 \\xFF \xE2\x82\xAC");
 }
 
+TEST(UserFilesTest, CharactersThatReorderALineAreShownEscaped) {
+  struct Row {
+    const char* text;
+    const char* shown;
+  };
+  const Row rows[] = {
+      // The bidirectional formatting characters, first and last of each run.
+      {"\xE2\x80\xAA \xE2\x80\xAE", "\\xE2\\x80\\xAA \\xE2\\x80\\xAE"},  // U+202A, U+202E
+      {"\xE2\x81\xA6 \xE2\x81\xA9", "\\xE2\\x81\\xA6 \\xE2\\x81\\xA9"},  // U+2066, U+2069
+      {"\xE2\x80\x8E \xE2\x80\x8F \xD8\x9C", "\\xE2\\x80\\x8E \\xE2\\x80\\x8F \\xD8\\x9C"},
+      // Their neighbours are text, shown as they are.
+      {"\xE2\x80\x8D \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xAA \xD8\x9B",
+       "\xE2\x80\x8D \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xAA \xD8\x9B"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Printable(row.text), row.shown) << row.shown;
+
+  // A file name that would show "macros.txt" for "txt.sorcam", and a line
+  // that turns its end around: both said escaped, on standard error and in
+  // the box.
+  const std::string mine = "C:\\Games\\\xE2\x80\xAEtxt.sorcam";
+  Session run(Files{{mine, "brondel-macros 1\nF1: +\xE2\x81\xA7" "A |10| -A\n"}},
+              StartOptions{std::nullopt, mine, false});
+  const std::string shown = "C:\\Games\\\\xE2\\x80\\xAEtxt.sorcam";
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0].find("\xE2\x80\xAE"), std::string::npos);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0].find("\xE2\x81\xA7"), std::string::npos);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0],
+            "brondel: " + shown + ", line 2: unknown key \"\\xE2\\x81\\xA7A\"; the line is skipped.");
+  ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(run.rig.fake.dialogs.shown[0].text.find("\xE2\x80\xAE"), std::string::npos);
+}
+
 TEST(UserFilesTest, ALineThatDoesNotReadStaysUntilItsKeyIsRecorded) {
   const std::string file =
       "brondel-macros 1\n# my notes\nF5: +A |1x| -A\nF13: +A\nF2: +S |10| -S\n";

@@ -45,6 +45,18 @@ bool IsOwnSection(std::string_view line) {
 
 bool IsComment(std::string_view line) { return line.front() == '#' || line.front() == ';'; }
 
+// Whether the UTF-8 sequence `c` is one of the characters that change the
+// direction text is shown in: U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069.
+bool IsBidiControl(std::string_view c) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(c[k]); };
+  if (c.size() == 2) return byte(0) == 0xD8 && byte(1) == 0x9C;
+  if (c.size() != 3 || byte(0) != 0xE2) return false;
+  if (byte(1) == 0x80)
+    return byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE);
+  return byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
+}
+
 }  // namespace
 
 std::string FormatSettings(const Settings& settings, std::string_view previous) {
@@ -254,6 +266,14 @@ std::string Printable(std::string_view text) {
       if (!whole) {
         escape(c);
         ++i;
+        continue;
+      }
+      if (IsBidiControl(text.substr(i, length))) {
+        // Byte by byte, as a control character: shown, never reordering
+        // the rest of the line (a name that reads backwards, a line that
+        // hides its end).
+        for (std::size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
+        i += length;
         continue;
       }
       out.append(text.substr(i, length));

@@ -73,7 +73,8 @@ std::optional<std::string> RefuseMacrosFile(UserFiles& files, std::string_view p
 // The temporary name AtomicWrite uses for `target` (a resolved name).
 std::string TemporaryNameOf(std::string_view target);
 
-// `text` fit to be shown on a terminal or in a box: control characters,
+// `text` fit to be shown on a terminal or in a box: control characters
+// (the bidirectional marks and embeddings that reorder a line included),
 // and bytes that are no UTF-8, as \xNN (a tab as \t); the rest as it is.
 std::string Printable(std::string_view text);
 
