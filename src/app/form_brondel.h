@@ -125,6 +125,9 @@ class FormBrondel {
   bool folderTaken_ = false;   // TakeConfigFolder has run
   bool folderLocked_ = false;  // this run may write in folder_
   bool folderBusy_ = false;    // another copy holds folder_
+  // folder_ cannot be written (a read-only folder or disk): its files are
+  // read, and nothing is written in it in this run.
+  bool folderReadOnly_ = false;
   std::vector<std::string> folderMessages_;  // said with the files' messages
   std::string settingsText_;  // settings.ini as read or last written
   // The macros file's lines as read or last written, and the slots

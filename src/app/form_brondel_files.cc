@@ -79,8 +79,18 @@ bool FormBrondel::TakeConfigFolder() {
     mine = platform_.userFiles.LockFolder(folder_);
   });
   if (noLock) {
-    folderMessages_.push_back(folder_ + " cannot be used (" + *noLock +
-                              "); nothing is kept in it after this run.");
+    // A folder that is there but takes no file (read-only, or on a
+    // read-only disk) still holds the user's settings and macros: they are
+    // read, and nothing is written over them.
+    PathKind kind = PathKind::Missing;
+    SkipOnError([&] { kind = platform_.userFiles.Kind(folder_); });
+    folderReadOnly_ = kind == PathKind::Folder;
+    folderMessages_.push_back(
+        folderReadOnly_
+            ? folder_ + " cannot be written (" + *noLock +
+                  "); the settings and macros in it are read, but nothing is saved in "
+                  "this run."
+            : folder_ + " cannot be used (" + *noLock + "); nothing is kept in it after this run.");
     return true;
   }
   folderLocked_ = mine;
@@ -97,16 +107,16 @@ void FormBrondel::LoadUserFiles() {
     folderMessages_.push_back("Another Brondel keeps its files in " + folder_ +
                               "; nothing is kept after this run.");
   messages = folderMessages_;
-  if (folderLocked_) {
+  if (folderLocked_ || folderReadOnly_) {
     settingsPath_ = platform_.files.JoinPath(folder_, kSettingsFileName);
-    settingsUsable_ = true;
+    settingsUsable_ = folderLocked_;
     LoadSettings(messages);
   }
   // A file named on the command line is used whatever the setting says.
   if (options_.macrosFile) {
     macrosPath_ = *options_.macrosFile;
     keepMacros_ = true;
-  } else if (folderLocked_) {
+  } else if (folderLocked_ || folderReadOnly_) {
     macrosPath_ = platform_.files.JoinPath(folder_, kMacrosFileName);
     keepMacros_ = settings_.keepMacros;
   }
@@ -125,6 +135,8 @@ void FormBrondel::LoadUserFiles() {
     }
   }
   if (keepMacros_) LoadMacros(messages, false);
+  // Read, never written: the message above said so once.
+  if (!options_.macrosFile && folderReadOnly_) keepMacros_ = false;
   recordingsSaved_ = state_.RecordingsEnded;
   Report(messages, true);
 }
@@ -261,12 +273,17 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
     const std::string reason =
         "its first line is not \"" + std::string(kMacrosFileVersionLine) + "\"";
     // Kept aside, so that the next recording does not write over what the
-    // user may still want from it.
+    // user may still want from it; in a folder this run does not write in,
+    // nothing will be written over it: it stays.
     std::string aside;
-    const auto asideError = Try([&] {
+    const bool readOnly = folderReadOnly_ && !options_.macrosFile;
+    const auto asideError = readOnly ? std::nullopt : Try([&] {
       aside = KeepAside(platform_.userFiles.Resolve(macrosPath_));
     });
-    if (asideError) {
+    if (readOnly) {
+      messages.push_back(macrosPath_ + " cannot be read (" + reason + "); it is left as it is and " +
+                         outcome + ".");
+    } else if (asideError) {
       keepMacros_ = false;
       messages.push_back(macrosPath_ + " cannot be read (" + reason + ") nor kept aside (" +
                          *asideError + "); it is left as it is, " + outcome +
@@ -279,7 +296,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
     macrosText_.reset();
     fileMacros_ = syncedMacros_ = state_.Macros;  // a new file holds what this run holds
     renewed_ = {};
-    return asideError ? MacrosRead::LeftAlone : MacrosRead::KeptAside;
+    return asideError || readOnly ? MacrosRead::LeftAlone : MacrosRead::KeptAside;
   }
   for (std::size_t i = 0; i < parsed.problems.size() && i < kLinesNamed; ++i)
     messages.push_back(LineMessage(macrosPath_, parsed.problems[i].line,

@@ -274,6 +274,51 @@ TEST(UserFilesTest, AFileThatCannotBeReadForAnotherReasonIsLeftAloneAndNotWritte
   }
 }
 
+TEST(UserFilesTest, AFolderThatCannotBeWrittenIsStillRead) {
+  // A read-only folder, or one on a read-only disk: no lock can be made in
+  // it, but what it holds is the user's and loads.
+  const std::string macros = "brondel-macros 1\n# mine\nF2: +S |10| -S\n";
+  const std::string settings = "MinKeyTime=17\nAdjustTiming=900\n";
+  FakeRig rig;
+  rig.fake.userFiles.files = {{kMacros, macros}, {kSettings, settings}};
+  rig.fake.userFiles.others[kFolder] = PathKind::Folder;
+  rig.fake.system.alwaysFail.push_back(std::string("file-lock ") + kFolder);
+  ASSERT_TRUE(rig.form.Form_Load());
+  EXPECT_TRUE(IsMacro(rig.Slot(113), "+S |10| -S"));
+  EXPECT_EQ(rig.form.State().MinKeyTime, 17);
+  EXPECT_EQ(rig.fake.view.slider, 900);
+  ASSERT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig.fake.dialogs.shown[0].text,
+            std::string(kFolder) + " cannot be written (file-lock " + kFolder +
+                " failed); the settings and macros in it are read, but nothing is saved in "
+                "this run.");
+  // It plays, a recording lasts the run, and nothing is written nor said again.
+  Session::Record(rig);
+  EXPECT_FALSE(rig.form.State().Macros[4].empty());
+  rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
+  EXPECT_EQ(rig.form.State().MinKeyTime, 50);
+  rig.fake.view.slider = 100;
+  rig.form.Form_Unload();
+  EXPECT_EQ(rig.fake.userFiles.files, (Files{{kMacros, macros}, {kSettings, settings}}));
+  EXPECT_EQ(rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(rig.fake.userFiles.errors.size(), 1u);
+
+  // A file there that is no macros file is left where it is: nothing will
+  // be saved over it.
+  FakeRig other;
+  other.fake.userFiles.files = {{kMacros, "not macros\n"}};
+  other.fake.userFiles.others[kFolder] = PathKind::Folder;
+  other.fake.system.alwaysFail.push_back(std::string("file-lock ") + kFolder);
+  other.form.Form_Load();
+  EXPECT_EQ(other.fake.userFiles.files, (Files{{kMacros, "not macros\n"}}));
+  ASSERT_EQ(other.fake.dialogs.shown.size(), 1u);
+  EXPECT_NE(other.fake.dialogs.shown[0].text.find(
+                std::string(kMacros) + " cannot be read (its first line is not \"brondel-macros "
+                                       "1\"); it is left as it is and the macros start empty."),
+            std::string::npos)
+      << other.fake.dialogs.shown[0].text;
+}
+
 TEST(UserFilesTest, ManyBadLinesAreCountedNotEachSaid) {
   std::string text = "brondel-macros 1\n";
   for (int i = 0; i < 1000; ++i) text += "F1: +A |1x| -A\n";
@@ -297,6 +342,38 @@ TEST(UserFilesTest, ControlCharactersFromAFileAreShownEscaped) {
                 ", line 2: unknown key \"\\x1B]0;owned\\x07\"; the line is skipped.");
   EXPECT_EQ(Printable("a\tb\x01 \xC2\x9B \xC3\xA9 \xFF \xE2\x82\xAC"),
             "a\\tb\\x01 \\xC2\\x9B \xC3\xA9 \\xFF \xE2\x82\xAC");
+}
+
+TEST(UserFilesTest, CharactersThatReorderALineAreShownEscaped) {
+  struct Row {
+    const char* text;
+    const char* shown;
+  };
+  const Row rows[] = {
+      // The bidirectional formatting characters, first and last of each run.
+      {"\xE2\x80\xAA \xE2\x80\xAE", "\\xE2\\x80\\xAA \\xE2\\x80\\xAE"},  // U+202A, U+202E
+      {"\xE2\x81\xA6 \xE2\x81\xA9", "\\xE2\\x81\\xA6 \\xE2\\x81\\xA9"},  // U+2066, U+2069
+      {"\xE2\x80\x8E \xE2\x80\x8F \xD8\x9C", "\\xE2\\x80\\x8E \\xE2\\x80\\x8F \\xD8\\x9C"},
+      // Their neighbours are text, shown as they are.
+      {"\xE2\x80\x8D \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xAA \xD8\x9B",
+       "\xE2\x80\x8D \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xAA \xD8\x9B"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Printable(row.text), row.shown) << row.shown;
+
+  // A file name that would show "macros.txt" for "txt.sorcam", and a line
+  // that turns its end around: both said escaped, on standard error and in
+  // the box.
+  const std::string mine = "C:\\Games\\\xE2\x80\xAEtxt.sorcam";
+  Session run(Files{{mine, "brondel-macros 1\nF1: +\xE2\x81\xA7" "A |10| -A\n"}},
+              StartOptions{std::nullopt, mine, false});
+  const std::string shown = "C:\\Games\\\\xE2\\x80\\xAEtxt.sorcam";
+  ASSERT_EQ(run.rig.fake.userFiles.errors.size(), 1u);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0].find("\xE2\x80\xAE"), std::string::npos);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0].find("\xE2\x81\xA7"), std::string::npos);
+  EXPECT_EQ(run.rig.fake.userFiles.errors[0],
+            "brondel: " + shown + ", line 2: unknown key \"\\xE2\\x81\\xA7A\"; the line is skipped.");
+  ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
+  EXPECT_EQ(run.rig.fake.dialogs.shown[0].text.find("\xE2\x80\xAE"), std::string::npos);
 }
 
 TEST(UserFilesTest, ALineThatDoesNotReadStaysUntilItsKeyIsRecorded) {
@@ -330,11 +407,62 @@ TEST(UserFilesTest, SettingsKeepTheUsersCommentsAndUnknownNames) {
   run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
   EXPECT_EQ(run.FilesNow().at(kSettings),
             "; tuned for the arcade cabinet\n[Brondel]\nMinKeyTime=50\nTheme=dark\n"
-            "AdjustTiming=300\n[Other]\nX=1\nKeepMacros=1\n");
+            "AdjustTiming=300\nKeepMacros=1\n[Other]\nX=1\n");
   // What it wrote reads back the same.
   std::vector<ConfigProblem> problems;
   EXPECT_EQ(ParseSettings(run.FilesNow().at(kSettings), problems), (Settings{50, true, 300}));
   EXPECT_TRUE(problems.empty());
+}
+
+TEST(UserFilesTest, OnlyBrondelsOwnSectionIsReadAndSet) {
+  // The settings saved in every row: each differs from the default.
+  const Settings saved{50, false, 900};
+  struct Row {
+    const char* note;
+    const char* text;
+    Settings read;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"no section: all ours", "MinKeyTime=17\n", {17, true, 300},
+       "MinKeyTime=50\nKeepMacros=0\nAdjustTiming=900\n"},
+      {"another program's section is neither read nor set",
+       "[Brondel]\nMinKeyTime=17\n\n# the emulator's\n[Emulator]\nMinKeyTime=100\n"
+       "AdjustTiming=5\nKeepMacros=0\n",
+       {17, true, 300},
+       "[Brondel]\nMinKeyTime=50\nKeepMacros=0\nAdjustTiming=900\n\n# the emulator's\n"
+       "[Emulator]\nMinKeyTime=100\nAdjustTiming=5\nKeepMacros=0\n"},
+      {"ours again after another, in any case, names before any section too",
+       "AdjustTiming=700\n[Other]\nMinKeyTime=100\n[ brondel ]\nMinKeyTime=20\n[Last]\nX=1\n",
+       {20, true, 700},
+       "AdjustTiming=900\n[Other]\nMinKeyTime=100\n[ brondel ]\nMinKeyTime=50\n"
+       "KeepMacros=0\n[Last]\nX=1\n"},
+      {"only other sections: ours is added at the end",
+       "; shared\n[Emulator]\nMinKeyTime=100\nAdjustTiming=bad\n",
+       {kDefaultMinKeyTime, true, 300},
+       "; shared\n[Emulator]\nMinKeyTime=100\nAdjustTiming=bad\n[Brondel]\nMinKeyTime=50\n"
+       "KeepMacros=0\nAdjustTiming=900\n"},
+      {"a name that only looks like ours", "[Brondel2]\nMinKeyTime=100\n",
+       {kDefaultMinKeyTime, true, 300},
+       "[Brondel2]\nMinKeyTime=100\n[Brondel]\nMinKeyTime=50\nKeepMacros=0\n"
+       "AdjustTiming=900\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.note);
+    std::vector<ConfigProblem> problems;
+    EXPECT_EQ(ParseSettings(row.text, problems), row.read);
+    EXPECT_TRUE(problems.empty()) << "another program's values are not Brondel's to judge";
+    const std::string text = FormatSettings(saved, row.text);
+    EXPECT_EQ(text, row.written);
+    EXPECT_EQ(ParseSettings(text, problems), saved) << "and it reads back";
+  }
+  // Through the window: a choice in the menu leaves the other section alone.
+  Session run(Files{{kSettings, "[Brondel]\nMinKeyTime=17\n[Emulator]\nMinKeyTime=100\n"}});
+  EXPECT_EQ(run.rig.form.State().MinKeyTime, 17);
+  run.rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 34);
+  EXPECT_EQ(run.FilesNow().at(kSettings),
+            "[Brondel]\nMinKeyTime=34\nKeepMacros=1\nAdjustTiming=300\n[Emulator]\n"
+            "MinKeyTime=100\n");
 }
 
 TEST(UserFilesTest, SettingsThatCannotBeReadAreNeverWrittenOver) {

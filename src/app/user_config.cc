@@ -1,5 +1,6 @@
 #include "app/user_config.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -25,6 +26,37 @@ std::optional<std::int32_t> ParseNumber(std::string_view text, std::int32_t max)
   return value;
 }
 
+// Whether `line` (trimmed, not empty) heads a section, and whether that
+// section is ours. The lines before any section are ours too: a file
+// written by hand often has no section at all. Other programs' sections,
+// in a file shared with them, are neither read nor changed.
+bool IsSectionLine(std::string_view line) { return line.front() == '['; }
+
+bool IsOwnSection(std::string_view line) {
+  line.remove_prefix(1);
+  line = TrimBlanks(line.substr(0, line.find(']')));
+  // As Windows reads section names: in any case.
+  constexpr std::string_view kOwn = "brondel";
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return line.size() == kOwn.size() &&
+         std::equal(line.begin(), line.end(), kOwn.begin(),
+                    [&](char a, char b) { return lower(a) == b; });
+}
+
+bool IsComment(std::string_view line) { return line.front() == '#' || line.front() == ';'; }
+
+// Whether the UTF-8 sequence `c` is one of the characters that change the
+// direction text is shown in: U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069.
+bool IsBidiControl(std::string_view c) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(c[k]); };
+  if (c.size() == 2) return byte(0) == 0xD8 && byte(1) == 0x9C;
+  if (c.size() != 3 || byte(0) != 0xE2) return false;
+  if (byte(1) == 0x80)
+    return byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE);
+  return byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
+}
+
 }  // namespace
 
 std::string FormatSettings(const Settings& settings, std::string_view previous) {
@@ -44,24 +76,43 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   }
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
+  // Where names the file lacks go: after the last line that is no comment
+  // nor blank in the last of our sections, so that they are read back as
+  // ours and a comment heading the next section stays with it.
+  std::size_t insertAt = std::string::npos;
+  bool anySection = false;
+  bool ours = true;
   TextLines lines(previous);
   std::string_view line;
   while (lines.Next(line)) {
-    const std::size_t equals = line.find('=');
     bool known = false;
-    if (equals != std::string_view::npos && line.front() != '#' && line.front() != ';' &&
-        line.front() != '[') {
-      const std::string_view name = TrimBlanks(line.substr(0, equals));
-      for (std::size_t i = 0; i < std::size(values); ++i) {
+    if (!line.empty() && IsSectionLine(line)) {
+      anySection = true;
+      ours = IsOwnSection(line);
+    } else if (ours && !line.empty() && !IsComment(line)) {
+      const std::size_t equals = line.find('=');
+      const std::string_view name =
+          TrimBlanks(line.substr(0, equals == std::string_view::npos ? 0 : equals));
+      for (std::size_t i = 0; equals != std::string_view::npos && i < std::size(values); ++i) {
         if (name != values[i].first) continue;
         text += std::string(name) + "=" + values[i].second + "\n";
         set[i] = known = true;
       }
     }
     if (!known) text += std::string(line) + "\n";
+    if (ours && !line.empty() && !IsComment(line)) insertAt = text.size();
   }
+  std::string missing;
   for (std::size_t i = 0; i < std::size(values); ++i)
-    if (!set[i]) text += std::string(values[i].first) + "=" + values[i].second + "\n";
+    if (!set[i]) missing += std::string(values[i].first) + "=" + values[i].second + "\n";
+  if (missing.empty()) return text;
+  if (insertAt == std::string::npos) {
+    // Only comments before other programs' sections: a section of our own
+    // at the end. A file without sections takes the names at its end.
+    if (anySection) text += "[Brondel]\n";
+    return text + missing;
+  }
+  text.insert(insertAt, missing);
   return text;
 }
 
@@ -71,11 +122,15 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
   int number = 0;
   TextLines lines(text);
   std::string_view line;
+  bool ours = true;
   while (lines.Next(line)) {
     ++number;
-    if (line.empty() || line.front() == '#' || line.front() == ';' ||
-        line.front() == '[')
+    if (line.empty() || IsComment(line)) continue;
+    if (IsSectionLine(line)) {
+      ours = IsOwnSection(line);
       continue;
+    }
+    if (!ours) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view name = TrimBlanks(line.substr(0, equals));
@@ -116,6 +171,9 @@ void AtomicWrite(UserFiles& files, std::string_view path, std::string_view text)
   try {
     writer = files.Create(temporary);
     created = true;
+    // The file it replaces keeps who may read and write it (a link's
+    // target shared with a group, say); a new file stays private.
+    writer->TakeAccessOf(target);
     writer->Write(text);
     writer->Flush();
     writer->Close();
@@ -208,6 +266,14 @@ std::string Printable(std::string_view text) {
       if (!whole) {
         escape(c);
         ++i;
+        continue;
+      }
+      if (IsBidiControl(text.substr(i, length))) {
+        // Byte by byte, as a control character: shown, never reordering
+        // the rest of the line (a name that reads backwards, a line that
+        // hides its end).
+        for (std::size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
+        i += length;
         continue;
       }
       out.append(text.substr(i, length));

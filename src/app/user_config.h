@@ -43,12 +43,18 @@ struct ConfigProblem {
 // The most settings.ini may hold; a larger file is not read.
 inline constexpr std::size_t kSettingsFileMaxBytes = 64 * 1024;
 
+// Brondel's names are those before any section and those under
+// "[Brondel]" (in any case); other sections belong to other programs.
+//
 // settings.ini's text for `settings`. Given the file's `previous` text, it
 // keeps that text's comments, sections, unknown names and order, and sets
-// each known name where it stands (names it lacks follow at the end).
+// each of Brondel's names where it stands; names it lacks follow the last
+// line of Brondel's last section (a new "[Brondel]" at the end when only
+// other sections hold anything). Other sections are left as they are.
 std::string FormatSettings(const Settings& settings, std::string_view previous = {});
-// Reads "Name=value" lines; a bad value keeps the default and is reported,
-// unknown names, sections, comments and blank lines are passed over.
+// Reads Brondel's "Name=value" lines; a bad value keeps the default and is
+// reported, unknown names, other sections, comments and blank lines are
+// passed over.
 Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& problems);
 
 // Writes `text` to `path` so that the file holds either its old content or
@@ -67,7 +73,8 @@ std::optional<std::string> RefuseMacrosFile(UserFiles& files, std::string_view p
 // The temporary name AtomicWrite uses for `target` (a resolved name).
 std::string TemporaryNameOf(std::string_view target);
 
-// `text` fit to be shown on a terminal or in a box: control characters,
+// `text` fit to be shown on a terminal or in a box: control characters
+// (the bidirectional marks and embeddings that reorder a line included),
 // and bytes that are no UTF-8, as \xNN (a tab as \t); the rest as it is.
 std::string Printable(std::string_view text);
 

@@ -18,6 +18,12 @@ class FileWriter {
   // Until the data is on the disk, not only in the system's cache.
   virtual void Flush() = 0;
   virtual void Close() = 0;
+  // Gives the new file the permission bits and owner of the regular file
+  // `model` (the one it is to replace), as far as the system lets: the
+  // owner only where this user may give it. Nothing when `model` is no
+  // regular file, or the system has no such bits: the new file stays as
+  // Create made it. A file whose bits cannot be set is still written.
+  virtual void TakeAccessOf(std::string_view /*model*/) {}
 };
 
 // What a name stands for, links followed.

@@ -28,6 +28,7 @@
 #include "contract/contracts.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include "app/user_config.h"
 #include "backends/x11/posix_file_finder.h"
 #include "backends/x11/posix_instance_lock.h"
 #include "backends/x11/posix_tick_clock.h"
@@ -393,6 +394,54 @@ class PosixUserFilesWorld {
 
 INSTANTIATE_CONTRACT(Linux, UserFilesContract, FakeUserFilesWorld,
                      PosixUserFilesWorld);
+
+// A save replaces the file with a new one: the new one keeps who may read
+// and write the old (its bits, and as root its owner), through a link too.
+TEST(PosixUserFilesTest, ASaveKeepsTheModeAndOwnerOfTheFileItReplaces) {
+  struct Row {
+    const char* note;
+    bool existing;
+    mode_t mode;     // given to the existing file
+    bool link;       // saved through a link to it
+    mode_t expected;
+  };
+  const Row rows[] = {
+      {"a new file is private", false, 0, false, 0600},
+      {"a file others may read", true, 0644, false, 0644},
+      {"through a link, a file its group shares", true, 0660, true, 0660},
+      {"through a link, a read-only file the owner made", true, 0444, true, 0444},
+  };
+  // As root, the file belongs to another user, as a file shared through a
+  // link often does.
+  const bool root = geteuid() == 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.note);
+    PosixUserFilesWorld w;
+    const std::string target = w.Path("target.txt");
+    if (row.existing) {
+      w.PutFile("target.txt", "old");
+      ASSERT_EQ(chmod(target.c_str(), row.mode), 0);
+      if (root) {
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+      }
+    }
+    std::string path = target;
+    if (row.link) {
+      ASSERT_TRUE(w.PutLink("link.txt", target));
+      path = w.Path("link.txt");
+    }
+    AtomicWrite(w.files(), path, "new");
+    EXPECT_EQ(w.Content("target.txt"), "new");
+    struct stat info{};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, row.expected);
+    const uid_t owner = root && row.existing ? 65534 : geteuid();
+    EXPECT_EQ(info.st_uid, owner);
+    if (row.link) {
+      EXPECT_FALSE(w.Content("link.txt")) << "the link stays a link";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace brondel

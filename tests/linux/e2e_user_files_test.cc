@@ -47,9 +47,9 @@ std::size_t Lines(const std::string& text) {
 // waits for the box, hands it to `look` (the box's window), presses its OK
 // and waits for the window. False when either never came.
 bool StartPastTheBox(BrondelRig& rig, const std::function<void(Window)>& look,
-                     int boxTimeoutMs = 20000) {
+                     int boxTimeoutMs = 20000, const std::string& binary = "") {
   bool started = false;
-  std::thread starter([&] { started = rig.StartBrondel(); });
+  std::thread starter([&] { started = rig.StartBrondel(binary); });
   XClient watcher(DisplayString(rig.Client().Get()));
   Window box = 0;
   const bool shown = XClient::WaitUntil(
@@ -217,6 +217,71 @@ TEST(BrondelUserFilesE2E, ManyBadLinesStillOpenTheWindowWithABoxThatFits) {
   }
 }
 
+// A folder that takes no file, for the program: made read-only, and as
+// root, the program started without the right to pass over a file's mode
+// (which root has). The binary to start: the program or a script that
+// starts it so.
+std::string ReadOnlyFolderFor(BrondelRig& rig, const std::string& folder) {
+  chmod(folder.c_str(), 0555);
+  if (geteuid() != 0) return "";
+  const std::string script = rig.TempDir() + "/without-override.sh";
+  WriteFile(script, "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '" +
+                        BrondelRig::Binary() + "' \"$@\"\n");
+  chmod(script.c_str(), 0755);
+  return script;
+}
+
+TEST(BrondelUserFilesE2E, AReadOnlyFolderStillLoadsItsMacros) {
+  BrondelRig rig;
+  const std::string folder = rig.ConfigDir();
+  fs::create_directories(folder);
+  const std::string macros = folder + "/macros.txt";
+  const std::string kept = "brondel-macros 1\n# mine\nF6: +A |400| -A\n";
+  WriteFile(macros, kept);
+  WriteFile(folder + "/settings.ini", "[Brondel]\nAdjustTiming=100\n");
+  const std::string binary = ReadOnlyFolderFor(rig, folder);
+  struct Writable {
+    std::string folder;
+    ~Writable() { chmod(folder.c_str(), 0755); }  // for the rig to remove it
+  } writable{folder};
+  ASSERT_TRUE(StartPastTheBox(rig, [](Window) {}, 20000, binary));
+  const std::string said = ReadFile(rig.ErrorsPath());
+  EXPECT_NE(said.find(folder + " cannot be written ("), std::string::npos) << said;
+  EXPECT_NE(said.find("the settings and macros in it are read, but nothing is saved in this run."),
+            std::string::npos)
+      << said;
+
+  // F6 plays what the file holds, shortened by the slider settings.ini set:
+  // A held 400 - 100 ms.
+  ASSERT_TRUE(rig.StartStandIn());
+  XClient& c = rig.Client();
+  c.StartClock();
+  c.Down("F6");
+  c.At(100);
+  c.Up("F6");
+  long held = -1;
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] { return (held = testing::FirstHoldOfA(rig.StandInLog())) >= 0; }, 3000))
+      << "F6 played nothing; the stand-in saw:\n"
+      << ReadFile(rig.TempDir() + "/stand-in.log") << "Brondel said:\n"
+      << ReadFile(rig.ErrorsPath());
+  EXPECT_NEAR(static_cast<double>(held), 300, 40);
+  EXPECT_EQ(c.KeysDown(), 0);
+
+  // A recording lasts the run; nothing is written, nor said again.
+  rig.RecordAHeldOneSecond();
+  ASSERT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockLightOn(); }, 3000));
+  ASSERT_TRUE(rig.StopBrondel());
+  EXPECT_EQ(ReadFile(macros), kept);
+  EXPECT_EQ(ReadFile(folder + "/settings.ini"), "[Brondel]\nAdjustTiming=100\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"macros.txt", "settings.ini"}));
+  EXPECT_EQ(ReadFile(rig.ErrorsPath()), said) << "said once, at the start";
+}
+
 // Shift+F5 with A held, then the file as the program left it.
 std::string RecordAndStop(BrondelRig& rig, const std::string& macros) {
   rig.RecordAHeldOneSecond();
@@ -253,6 +318,7 @@ TEST(BrondelUserFilesE2E, ALinkedMacrosFileHasItsTargetWritten) {
   fs::create_directories(elsewhere);
   const std::string target = elsewhere + "/my-macros.txt";
   WriteFile(target, "brondel-macros 1\nF2: +S |10| -S\n");
+  chmod(target.c_str(), 0644);  // shared with a synchronising tool, say
   const std::string macros = rig.ConfigDir() + "/macros.txt";
   fs::create_symlink(target, macros);
   ASSERT_TRUE(rig.StartBrondel());
@@ -264,6 +330,9 @@ TEST(BrondelUserFilesE2E, ALinkedMacrosFileHasItsTargetWritten) {
   EXPECT_TRUE(fs::is_symlink(macros)) << "the link stays a link";
   EXPECT_NE(ReadFile(target).find("F2: +S |10| -S\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(elsewhere + "/my-macros.txt.tmp"));
+  struct stat info{};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "the target keeps its mode";
 }
 
 TEST(BrondelUserFilesE2E, OneProgramPerConfigurationFolder) {

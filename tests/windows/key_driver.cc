@@ -41,6 +41,13 @@
 //                           within the window
 //   menus:<n>:<ms>          waits until exactly <n> popup menus are open
 //                           (0: all closed); "menus <n>" as found at the end
+//   holdfile:<path>         opens the file to read it, sharing reading only,
+//                           as a backup, a virus scanner or an editor may,
+//                           and keeps it open; "holdfile <0|1>"
+//   releaseafter:<path>:<ms>
+//                           once <path> exists (10 s at most), keeps the
+//                           held file <ms> more, then closes it;
+//                           "releaseafter <0|1>": <path> came
 //
 // With the single argument "-" it reads the commands from its standard
 // input instead, one a line, for the whole test: an empty line ends a batch,
@@ -143,8 +150,28 @@ bool Foreground(HWND window) {
   return false;
 }
 
+HANDLE heldFile = INVALID_HANDLE_VALUE;
+
 void Run(const std::string& command, const std::string& arg) {
-  if (command == "down" || command == "up") {
+  if (command == "holdfile") {
+    if (heldFile != INVALID_HANDLE_VALUE) CloseHandle(heldFile);
+    heldFile = CreateFileA(arg.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::printf("holdfile %d\n", heldFile != INVALID_HANDLE_VALUE);
+  } else if (command == "releaseafter") {
+    DWORD ms = 0;
+    const std::string path = TitleOf(arg, ms);
+    const DWORD start = GetTickCount();
+    bool came = false;
+    while (!(came = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) &&
+           GetTickCount() - start <= 10000)
+      Sleep(2);
+    // How long the other program holds it: the time it takes to read it.
+    if (came) Sleep(ms);
+    if (heldFile != INVALID_HANDLE_VALUE) CloseHandle(heldFile);
+    heldFile = INVALID_HANDLE_VALUE;
+    std::printf("releaseafter %d\n", came);
+  } else if (command == "down" || command == "up") {
     SendScanCodeOrSay(std::atoi(arg.c_str()), command == "up");
   } else if (command == "wait") {
     Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));

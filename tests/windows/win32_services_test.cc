@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/user_config.h"
 #include "platform/system_error.h"
 #include "backends/win32/win32_error.h"
 #include "backends/win32/win32_file_finder.h"
@@ -128,6 +132,56 @@ TEST_F(Win32FileFinderTest, AProgramStartsInItsOwnFolder) {
     SCOPED_TRACE(Utf8FromWide(row.line.c_str()));
     EXPECT_EQ(ProgramFolderOfCommandLine(row.line), row.folder);
   }
+}
+
+// A save's replace finds the file held by another program (opened to read
+// it, sharing reading only, as a backup, a scanner or an editor may): it
+// waits a moment for it, and no longer.
+TEST(Win32Services, ASaveWaitsAMomentForAFileAnotherHolds) {
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string folder =
+      std::string(temp) + "brondel-held-" + std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string target = folder + "\\macros.txt";
+  const std::string temporary = TemporaryNameOf(target);
+  const auto content = [&] {
+    std::ifstream in(target, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::ofstream(target, std::ios::binary) << "old";
+  const auto hold = [&] {
+    return CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  Win32UserFiles files;
+
+  // Let go 300 ms after the save began (its temporary file came), the
+  // time the other program takes to read it: the save lands.
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread other([&] {
+    for (int i = 0; i < 10000 && GetFileAttributesA(temporary.c_str()) == INVALID_FILE_ATTRIBUTES;
+         ++i)
+      Sleep(1);
+    Sleep(300);
+    CloseHandle(held);
+  });
+  EXPECT_NO_THROW(AtomicWrite(files, target, "new"));
+  other.join();
+  EXPECT_EQ(content(), "new");
+  EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Held for good: the save gives up, the file keeps what it held, and
+  // its temporary file goes.
+  held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(AtomicWrite(files, target, "newer"), SystemError);
+  CloseHandle(held);
+  EXPECT_EQ(content(), "new");
+  EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA(target.c_str());
+  RemoveDirectoryA(folder.c_str());
 }
 
 TEST(Win32Services, FailuresThrowTheSystemsText) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -231,13 +232,40 @@ void Win32UserFiles::RenameNoReplace(std::string_view from, std::string_view to)
     ThrowFileError(target, GetLastError());
 }
 
+namespace {
+
+// What another program holding the file a moment refuses: a virus scanner,
+// a backup or a synchronising tool that opened it without sharing, an
+// editor reading it. They let go within moments.
+bool IsHeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// How long a replace is tried again while another program holds the file.
+constexpr ULONGLONG kHeldRetryMs = 1000;
+
+}  // namespace
+
 void Win32UserFiles::Rename(std::string_view from, std::string_view to) {
   const std::string target(to);
-  // NOTE: MOVEFILE_WRITE_THROUGH returns only once the new name is on the
-  // disk; within one folder the move replaces the file in one step.
-  if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(target).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    ThrowFileError(target, GetLastError());
+  const std::wstring source = WideFromUtf8(from), destination = WideFromUtf8(target);
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 10;
+  for (;;) {
+    // NOTE: MOVEFILE_WRITE_THROUGH returns only once the new name is on the
+    // disk; within one folder the move replaces the file in one step.
+    if (MoveFileExW(source.c_str(), destination.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return;
+    const DWORD error = GetLastError();
+    // Tried again a short while, and then said: a file held for longer, or
+    // closed to us for good (read-only), is not waited on.
+    const ULONGLONG waited = GetTickCount64() - start;
+    if (!IsHeldByAnother(error) || waited >= kHeldRetryMs) ThrowFileError(target, error);
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, kHeldRetryMs - waited)));
+    pause = std::min<DWORD>(pause * 2, 100);
+  }
 }
 
 void Win32UserFiles::Remove(std::string_view path) {

@@ -45,6 +45,21 @@ class PosixFileWriter : public FileWriter {
   void Flush() override {
     if (fsync(fd_) != 0) ThrowErrno(path_, errno);
   }
+  void TakeAccessOf(std::string_view model) override {
+    struct stat info{};
+    if (fd_ < 0 || stat(std::string(model).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      return;
+    // The owner before the bits: a change of owner clears the set-id bits.
+    // Only root may give a file away; a user may give it a group of theirs.
+    const bool owner = fchown(fd_, info.st_uid, info.st_gid) == 0;
+    if (!owner && fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0) {
+      // NOTE: the group stays ours; the bits below still say who may read.
+    }
+    // Set-id bits only on a file of the same owner; a file system without
+    // modes (FAT) refuses, and the file stays private.
+    if (fchmod(fd_, info.st_mode & (owner ? 07777 : 0777)) != 0) {
+    }
+  }
   void Close() override {
     if (fd_ < 0) return;
     const int fd = fd_;
