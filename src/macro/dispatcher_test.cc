@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,51 @@ TEST(DispatcherNoKeyboardTest, TicksRunAndNothingHappens) {
   EXPECT_TRUE(rig.fake.injector.events.empty());
   EXPECT_TRUE(rig.fake.view.timerEnabled);
   EXPECT_EQ(rig.fake.view.timerSwitches, 2 * 200);
+}
+
+// Loops through the timer: the press that ends a toggle, and the release
+// that ends a repeat, start nothing more; the next press starts anew.
+TEST_F(DispatcherTest, ALoopEndsAndTheKeyStartsItAgainOnlyOnANewPress) {
+  struct Case {
+    const char* name;
+    PlayMode mode;
+    std::function<void(FakeKeyboard&)> keys;
+    int passes;  // in all, for the two loops
+  };
+  const Case cases[] = {
+      {"repeat: held 300 ms, then again 150 ms", PlayMode::Repeat,
+       [](FakeKeyboard& k) {
+         k.Hold(scan::F5, 10, 310);
+         k.Hold(scan::F5, 1000, 1150);
+       },
+       3 + 2},
+      {"toggle: tapped to start, tapped to stop, twice", PlayMode::Toggle,
+       [](FakeKeyboard& k) {
+         k.Hold(scan::F5, 10, 40);
+         k.Hold(scan::F5, 300, 330);  // during the third pass
+         k.Hold(scan::F5, 1000, 1030);
+         k.Hold(scan::F5, 1100, 1200);  // during the first pass
+       },
+       3 + 1},
+      {"toggle: the stop press held on does not start it again", PlayMode::Toggle,
+       [](FakeKeyboard& k) {
+         k.Hold(scan::F5, 10, 40);
+         k.Hold(scan::F5, 300, 2000);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    FakeRig local;
+    local.Load();
+    local.form.State().MinKeyTime = 40;
+    local.Slot(vk::F5) = MacroOf("+A |400| -A");  // a pass every 140 ms
+    local.form.State().Mode(vk::F5) = c.mode;
+    c.keys(local.fake.keyboard);
+    local.RunUntil(2500);
+    std::string expected;
+    for (int i = 0; i < c.passes; ++i) expected += i == 0 ? "+A -A" : " +A -A";
+    EXPECT_EQ(SentKeys(local.fake.injector), expected) << c.name;
+  }
 }
 
 }  // namespace
