@@ -483,21 +483,31 @@ std::vector<MenuEntry> FormBrondel::ContextMenu() {
     const PlayMode current = state_.Modes[static_cast<std::size_t>(slot)];
     MenuEntry key;
     key.kind = MenuEntry::Kind::Submenu;
-    key.text = "F" + std::to_string(slot + 1);
-    if (current != PlayMode::Once) key.text += " (" + std::string(PlayModeName(current)) + ")";
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+    // "F" + std::to_string(...).
+    key.text = "F";
+    key.text += std::to_string(slot + 1);
+    if (current != PlayMode::Once) {
+      key.text += " (";
+      key.text += PlayModeName(current);
+      key.text += ')';
+    }
     for (const auto& [mode, text] : kModes)
       key.entries.push_back(checkable(
           kMenuPlayModeBase + 10 * slot + static_cast<int>(mode), text, current == mode, true));
     playMode.entries.push_back(std::move(key));
   }
   const bool files = !macrosPath_.empty();
+  // (Play mode comes after the entries that were there before it, so that
+  // a hand used to walking the menu by keys finds them where they were.)
   return {minKeyTime,
-          playMode,
           checkable(kMenuKeepMacros, "Keep macros between runs", settings_.keepMacros,
                     settingsUsable_),
           separator,
           command(kMenuOpenMacros, "Open macros file", files),
           command(kMenuReloadMacros, "Reload macros file", files),
+          separator,
+          playMode,
           separator,
           command(kMenuClearMacros, "Clear all macros")};
 }

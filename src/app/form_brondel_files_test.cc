@@ -637,9 +637,9 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
   Session run(Files{{kSettings, "MinKeyTime=20\n"}});
   const std::vector<MenuEntry> menu = run.rig.form.ContextMenu();
   EXPECT_EQ(Texts(menu), (std::vector<std::string>{
-                             "Minimum key time", "Play mode", "Keep macros between runs [x]", "-",
-                             "Open macros file", "Reload macros file", "-",
-                             "Clear all macros"}));
+                             "Minimum key time", "Keep macros between runs [x]", "-",
+                             "Open macros file", "Reload macros file", "-", "Play mode",
+                             "-", "Clear all macros"}));
   EXPECT_EQ(Texts(menu[0].entries),
             (std::vector<std::string>{"0 ms", "17 ms", "20 ms [x]", "34 ms", "40 ms",
                                       "50 ms", "100 ms"}));
@@ -652,17 +652,17 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
 
   Session noSave(Files{}, StartOptions{std::nullopt, std::nullopt, true});
   EXPECT_EQ(Texts(noSave.rig.form.ContextMenu()),
-            (std::vector<std::string>{"Minimum key time", "Play mode",
+            (std::vector<std::string>{"Minimum key time",
                                       "Keep macros between runs [x] (off)", "-",
                                       "Open macros file (off)", "Reload macros file (off)",
-                                      "-", "Clear all macros"}));
+                                      "-", "Play mode", "-", "Clear all macros"}));
 }
 
 TEST(ContextMenuTest, KeepMacrosOffTakesEffectAtTheNextStart) {
   Session run(Files{{kMacros, "brondel-macros 1\nF1: +B\n"}});
   run.rig.form.ContextMenu_Click(kMenuKeepMacros);
   EXPECT_EQ(run.FilesNow().at(kSettings), FormatSettings(Settings{40, false, 300}));
-  EXPECT_FALSE(run.rig.form.ContextMenu()[2].checked);
+  EXPECT_FALSE(run.rig.form.ContextMenu()[1].checked);
 
   Session next(run.FilesNow());
   EXPECT_TRUE(next.rig.Slot(112).empty()) << "not read";
@@ -714,7 +714,7 @@ TEST(ContextMenuTest, ReloadAndOpen) {
 
 TEST(ContextMenuTest, PlayModeOfEachSlotIsChosenAndKept) {
   Session run(Files{{kMacros, "brondel-macros 1\n# mine\nF5: +A |120| -A\nF6: +S\n"}});
-  const std::vector<MenuEntry> modes = run.rig.form.ContextMenu()[1].entries;
+  const std::vector<MenuEntry> modes = run.rig.form.ContextMenu()[6].entries;
   ASSERT_EQ(modes.size(), 12u);
   EXPECT_EQ(modes[0].text, "F1");
   EXPECT_EQ(Texts(modes[4].entries),
@@ -725,7 +725,7 @@ TEST(ContextMenuTest, PlayModeOfEachSlotIsChosenAndKept) {
   EXPECT_EQ(run.rig.form.State().Modes[4], PlayMode::Repeat);
   EXPECT_EQ(run.FilesNow().at(kMacros),
             "brondel-macros 1\n# mine\nF5 repeat: +A |120| -A\nF6: +S\n");
-  const std::vector<MenuEntry> after = run.rig.form.ContextMenu()[1].entries;
+  const std::vector<MenuEntry> after = run.rig.form.ContextMenu()[6].entries;
   EXPECT_EQ(after[4].text, "F5 (repeat)");
   EXPECT_EQ(Texts(after[4].entries)[1], "Repeat while held [x]");
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ void WriteMacros(BrondelRig& rig, const std::string& lines) {
   std::ofstream(rig.ConfigDir() + "/macros.txt") << "brondel-macros 1\n" << lines;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool StatusIs(const BrondelRig& rig, const std::string& text) {
   return XClient::WaitUntil([&] { return rig.WidgetText("Label7") == text; }, 5000);
 }
@@ -110,14 +116,37 @@ TEST(BrondelLoopsE2E, ARepeatHeldForASecondPlaysPassAfterPassAndStops) {
   EXPECT_EQ(c.KeysDown(), 0);
 }
 
-// F6 tapped to start the loop, tapped again to end it: the pass under way
-// ends it, nothing starts after. Shift+F5 then says it records.
+// F6 made a toggle in the window's menu, tapped to start the loop, tapped
+// again to end it: the pass under way ends it, nothing starts after.
+// Shift+F5 then says it records.
 TEST(BrondelLoopsE2E, AToggleStartedAndStopped) {
   BrondelRig rig;
-  WriteMacros(rig, "F6 toggle: +A |400| -A |400|\n");
+  WriteMacros(rig, "F6: +A |400| -A |400|\n");
   ASSERT_TRUE(rig.StartBrondel());
   ASSERT_TRUE(rig.StartStandIn());
   XClient& c = rig.Client();
+  // Play mode (after Minimum key time, Keep macros, Open and Reload), F6,
+  // Toggle.
+  rig.RightClickBrondel(120, 20);
+  c.StartClock();
+  c.At(600);  // the menu is up and has the keyboard
+  int at = 600;
+  for (const char* key : {"Down", "Down", "Down", "Down", "Down", "Right", "Down", "Down",
+                          "Down", "Down", "Down", "Right", "Down", "Down", "Return"}) {
+    c.Tap(key);
+    at += 150;
+    c.At(at);
+  }
+  const std::string macros = rig.ConfigDir() + "/macros.txt";
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] { return ReadFile(macros).find("\nF6 toggle: +A |400| -A |400|\n") != std::string::npos; },
+      3000))
+      << ReadFile(macros);
+  // NOTE: without a window manager the focus stays where the menu left it.
+  XSetInputFocus(c.Get(), rig.StandInWindow(), RevertToParent, CurrentTime);
+  XSync(c.Get(), False);
+  ASSERT_TRUE(XClient::WaitUntil([&] { return c.FocusWindow() == rig.StandInWindow(); }, 3000));
+
   c.StartClock();
   c.Down("F6");
   c.At(50);
