@@ -248,6 +248,9 @@ TEST_F(DispatcherTest, ALoopEndsAndTheKeyStartsItAgainOnlyOnANewPress) {
     FakeRig local;
     local.Load();
     local.form.State().MinKeyTime = 40;
+    // Reads as fast as the real ones: a toggle looks at its key between
+    // the injections of each event.
+    local.fake.keyboard.readCostMicros = 10;
     local.Slot(vk::F5) = MacroOf("+A |400| -A");  // a pass every 140 ms
     local.form.State().Mode(vk::F5) = c.mode;
     c.keys(local.fake.keyboard);

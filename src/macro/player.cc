@@ -42,6 +42,15 @@ class LoopWatch {
       pressedAgain_ = true;
   }
 
+  // Between the injections of an event, which take their time (under Wine
+  // a few milliseconds each) and make no read of their own: a toggle's
+  // stopping tap may begin and end within them, and would be missed.
+  void Look(MacroContext& context) {
+    if (mode_ != PlayMode::Toggle) return;
+    (void)context.input.IsKeyDown(static_cast<std::int16_t>(scan_));
+    Note(context.input);
+  }
+
   // At the end of a pass, just after a read: whether another one follows.
   bool Again(const DInput& input) const {
     switch (mode_) {
@@ -211,12 +220,14 @@ Wait WaitOut(MacroContext& context, LoopWatch& watch, std::uint32_t t0,
 }
 
 // One event, its time noted after its first injection.
-void SendTimedEvent(MacroContext& context, KeyTimes& times, std::uint8_t key,
-                    bool release) {
+void SendTimedEvent(MacroContext& context, KeyTimes& times, LoopWatch& watch,
+                    std::uint8_t key, bool release) {
   SendInjection(context.injector, key, release);
   times.After(context, key, release);
-  for (int i = 1; i < kInjectionsPerEvent; ++i)
+  for (int i = 1; i < kInjectionsPerEvent; ++i) {
+    watch.Look(context);
     SendInjection(context.injector, key, release);
+  }
 }
 
 // Plays the macro once; Wait::Abort when right Shift cut it short.
@@ -238,13 +249,13 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
           return Wait::Abort;
         held.Add(element.key);
         ++sentKeys;
-        SendTimedEvent(context, times, element.key, false);
+        SendTimedEvent(context, times, watch, element.key, false);
         break;
       case MacroElement::Kind::Release:
         if (times.Before(context, watch, element.key, true) == Wait::Abort)
           return Wait::Abort;
         ++sentKeys;
-        SendTimedEvent(context, times, element.key, true);
+        SendTimedEvent(context, times, watch, element.key, true);
         held.Remove(element.key);
         break;
       case MacroElement::Kind::Delay: {
@@ -289,7 +300,7 @@ Wait Seam(MacroContext& context, HeldKeys& held, KeyTimes& times, LoopWatch& wat
           bool& again) {
   while (const std::optional<std::uint8_t> key = held.First()) {
     if (times.Before(context, watch, *key, true) == Wait::Abort) return Wait::Abort;
-    SendTimedEvent(context, times, *key, true);
+    SendTimedEvent(context, times, watch, *key, true);
     held.Remove(*key);
   }
   SkipOnError([&] { context.view.AnswerSystem(); });

@@ -701,6 +701,19 @@ TEST(PlayerLoopTest, ToggleRunsFromOnePressToTheNext) {
   }
 }
 
+TEST(PlayerLoopTest, AToggleSeesATapThatFallsBetweenTheInjectionsOfAnEvent) {
+  // Each injection takes 5 ms (Wine takes about so much): an event, 100 ms
+  // without a wait. The stopping tap of 30 ms comes and goes within the
+  // second pass's press of A.
+  const LoopRun run = PlayLoop(PlayMode::Toggle, kTapLoop, [](FakeRig& r) {
+    r.fake.injector.costMicros = 5000;
+    r.fake.keyboard.Hold(scan::F5, 0, 30);
+    r.fake.keyboard.Hold(scan::F5, 360, 390);
+    r.fake.keyboard.Hold(scan::RightShift, 3000, 3100);  // should the tap be missed
+  });
+  EXPECT_EQ(run.presses, 2) << run.sent;
+}
+
 // Right Shift, and an ending from outside, at every millisecond of a loop:
 // the loop ends then, nothing but releases follows, and no key stays down.
 TEST(PlayerLoopTest, RightShiftOrAnEndingFromOutsideEndsALoopAtOnceAtAnyPoint) {

@@ -14,11 +14,13 @@ start_standin_and_brondel
 
 # F6 made a toggle in the menu: Play mode (after Minimum key time, Keep
 # macros, Open and Reload), F6, Toggle.
-down() { local i; for ((i = 0; i < $1; i++)); do printf 'down:208 up:208 '; done; }
+# (A moment for each menu to take the keyboard once it shows, and between
+# the keys, on a busy machine.)
+down() { local i; for ((i = 0; i < $1; i++)); do printf 'down:208 up:208 wait:30 '; done; }
 # shellcheck disable=SC2046
-out=$(driver "foreground:$FORM_TITLE" "rightclick:$FORM_TITLE" menus:1:5000 $(down 5) \
-  down:205 up:205 menus:2:5000 $(down 5) down:205 up:205 menus:3:5000 $(down 2) \
-  down:28 up:28 menus:0:5000)
+out=$(driver "foreground:$FORM_TITLE" "rightclick:$FORM_TITLE" menus:1:5000 wait:200 $(down 5) \
+  down:205 up:205 menus:2:5000 wait:200 $(down 5) down:205 up:205 menus:3:5000 wait:200 \
+  $(down 2) down:28 up:28 menus:0:5000)
 expect_eq "the menu and two submenus opened, then closed" \
   "foreground 1 menus 1 menus 2 menus 3 menus 0" "$(echo $out)"
 for _ in $(seq 100); do
@@ -30,13 +32,14 @@ grep -qa '^F6 toggle: +A |400| -A |400|$' "$E2E_CONFIG/macros.txt" ||
 driver "foreground:$VGS_TITLE" >/dev/null
 
 # The passes so far, one line each: the system stamps of A's first press and
-# its first release ("<down> <up>"; the player sends each event twenty times).
+# its last release ("<down> <up>"; the player sends each event twenty times,
+# and the pass's wait begins after the last).
 passes() {
   standin_log | awk '
     $1 == "msg" && $3 == "vk=65" {
       split($6, t, "=")
       if ($2 == "down" && !down) { n++; start[n] = t[2]; end[n] = "" }
-      if ($2 == "up" && down && end[n] == "") end[n] = t[2]
+      if ($2 == "up" && n > 0) end[n] = t[2]
       down = ($2 == "down") }
     END { for (i = 1; i <= n; i++) print start[i], end[i] }'
 }
