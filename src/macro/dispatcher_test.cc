@@ -261,5 +261,44 @@ TEST_F(DispatcherTest, ALoopEndsAndTheKeyStartsItAgainOnlyOnANewPress) {
   }
 }
 
+// Random keys over slots of every mode: loops start and end as the keys
+// say, right Shift among them; whatever the order, every loop ends and no
+// played key stays down.
+TEST(DispatcherLoopSessionTest, RandomKeysOverLoopsLeaveNoKeyDown) {
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    FakeRig rig;
+    rig.Load();
+    rig.fake.keyboard.readCostMicros = 50;
+    const auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    for (int i = 0; i < 12; ++i) {
+      const std::string key = kSlotKeys[i] + 1;  // "+S": S
+      rig.Slot(112 + i) =
+          MacroOf("+" + key + " |" + std::to_string(300 + next() % 200) + "| -" + key);
+      rig.form.State().Modes[static_cast<std::size_t>(i)] = static_cast<PlayMode>(next() % 3);
+    }
+    FakeKeyboard& keyboard = rig.fake.keyboard;
+    double at = 10;
+    for (int i = 0; i < 300; ++i) {
+      const std::uint32_t pick = next() % 16;
+      const int code = pick < 12 ? kFunctionKeyScans[pick]
+                       : pick < 14 ? scan::RightShift
+                                   : scan::A;
+      const double held = 1 + next() % 300;
+      keyboard.Hold(code, at, at + held);
+      at += 5 + next() % 200;
+    }
+    // Right Shift at the end ends any toggle still running.
+    keyboard.Hold(scan::RightShift, at + 500, at + 600);
+    rig.RunUntil(static_cast<std::uint64_t>(at) + 2000);
+    const std::string label = "seed " + std::to_string(seed);
+    EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << label;
+    EXPECT_FALSE(rig.fake.injector.events.empty()) << label;
+    EXPECT_EQ(rig.fake.view.texts["Label7"], "Default keys reading only...") << label;
+  }
+}
+
 }  // namespace
 }  // namespace brondel
