@@ -13,6 +13,8 @@ inline constexpr int kMenuOpenMacros = 2;
 inline constexpr int kMenuReloadMacros = 3;
 inline constexpr int kMenuClearMacros = 4;
 inline constexpr int kMenuMinKeyTimeBase = 1000;  // + the time in ms
+// + 10 * the slot (0..11) + the play mode (PlayMode's value)
+inline constexpr int kMenuPlayModeBase = 3000;
 
 struct MenuEntry {
   enum class Kind { Command, Separator, Submenu };

@@ -42,7 +42,9 @@ FormBrondel::FormBrondel(const Platform& platform, FormView& view)
     : heldDialogs_(platform.dialogs),
       platform_(WithDialogs(platform, heldDialogs_)),
       view_(view),
-      input_(platform.keyboard, platform_.dialogs, kAppTitle) {}
+      input_(platform.keyboard, platform_.dialogs, kAppTitle) {
+  if (const ControlLayout* label = FindControl("Label7")) status_ = label->text;
+}
 
 bool FormBrondel::Form_Load() {
   bool alone = true;
@@ -108,12 +110,17 @@ void FormBrondel::Timer1_Timer() {
   MacroContext context = Context();
   heldDialogs_.Hold();
   brondel::Timer1_Timer(context);
+  if (activityShown_) {
+    // The recording or playback is over: the line says what it said.
+    activityShown_ = false;
+    SkipOnError([&] { view_.SetControlText("Label7", status_); });
+  }
   if (!state_.PlaybackError.empty()) {
     const std::string line = "The playback of F" + std::to_string(state_.CurrentKey - 111) +
                              " stopped: " + Printable(state_.PlaybackError) + ".";
     state_.PlaybackError.clear();
     platform_.userFiles.LogError("brondel: " + line);
-    SkipOnError([&] { view_.SetControlText("Label7", line); });
+    ShowStatus(line);
     // The error took the refusal's place: a playback that got through has
     // nothing to put back over it.
     statusSaysRefused_ = false;
@@ -129,13 +136,12 @@ void FormBrondel::ReportPlayback() {
   if (!state_.LastPlaybackRefused) {
     // A playback that got through: the status line as it was.
     if (statusSaysRefused_) {
-      if (const ControlLayout* status = FindControl("Label7"))
-        SkipOnError([&] { view_.SetControlText("Label7", status->text); });
+      if (const ControlLayout* status = FindControl("Label7")) ShowStatus(status->text);
       statusSaysRefused_ = false;
     }
     return;
   }
-  SkipOnError([&] { view_.SetControlText("Label7", kKeysRefusedStatus); });
+  ShowStatus(kKeysRefusedStatus);
   statusSaysRefused_ = true;
   if (refusalBoxShown_) return;
   refusalBoxShown_ = true;
@@ -154,6 +160,11 @@ void FormBrondel::ShowReadError() {
       !shownReadError_.empty() ? "Cannot read the keyboard: " + shownReadError_
       : label != nullptr       ? std::string(label->text)
                                : std::string();
+  ShowStatus(text);
+}
+
+void FormBrondel::ShowStatus(std::string_view text) {
+  status_ = text;
   SkipOnError([&] { view_.SetControlText("Label7", text); });
 }
 
@@ -195,9 +206,15 @@ void FormBrondel::SetScrollLock(std::int16_t state) {
 }
 
 MacroContext FormBrondel::Context() {
+  // Painted at the wait's first look at the window, as an uncovered part
+  // is: not before the first key goes out.
+  auto showActivity = [this](std::string_view text) {
+    activityShown_ = true;
+    view_.SetControlText("Label7", text);
+  };
   return MacroContext{state_,           input_,           platform_.keyStates,
                       platform_.clock,  platform_.injector, platform_.beeper,
-                      view_,            platform_.abort};
+                      view_,            platform_.abort,  showActivity};
 }
 
 }  // namespace brondel

@@ -95,6 +95,8 @@ class FormBrondel {
   std::string KeepAside(const std::string& target);
   void SaveMacros();
   void SaveMacrosAfterRecording();
+  // Puts `text` on the status line, Label7: what it shows between ticks.
+  void ShowStatus(std::string_view text);
   // Says, after a tick, whether its playback's keys were refused.
   void ReportPlayback();
   // The status line says why the keyboard cannot be read, while it cannot.
@@ -103,6 +105,8 @@ class FormBrondel {
   void ReloadMacrosFile();
   void ClearAllMacros();
   void ChooseMinKeyTime(std::int32_t ms);
+  // Sets how the slot `slot` (0..11) plays, and keeps it in the macros file.
+  void ChoosePlayMode(int slot, PlayMode mode);
   // Each message goes to standard error; the box shows them all at once,
   // unless `boxOnce` and a box for files was already shown in this run.
   void Report(const std::vector<std::string>& messages, bool boxOnce);
@@ -139,12 +143,18 @@ class FormBrondel {
   // keeps the second for the slots this run did not change.
   std::optional<std::string> macrosText_;
   std::array<std::string, kSlotCount> fileMacros_;
+  PlayModes fileModes_{};
   // The slots in memory then: any that differ now were changed in this run.
   std::array<std::string, kSlotCount> syncedMacros_;
+  PlayModes syncedModes_{};
   std::uint32_t playbacksReported_ = 0;
   bool statusSaysRefused_ = false;
   bool refusalBoxShown_ = false;
   std::string shownReadError_;
+  // The status line's text between ticks, and whether a tick put what it
+  // was doing there instead.
+  std::string status_;
+  bool activityShown_ = false;
 };
 
 }  // namespace brondel

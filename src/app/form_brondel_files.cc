@@ -217,7 +217,7 @@ void FormBrondel::SaveSettings() {
     const std::string note = Printable(settingsPath_ + " was changed outside Brondel: its "
                                                         "edits were kept.");
     platform_.userFiles.LogError("brondel: " + note);
-    SkipOnError([&] { view_.SetControlText("Label7", note); });
+    ShowStatus(note);
   }
 }
 
@@ -256,6 +256,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
     macrosLayout_ = DefaultMacrosFileLayout();
     macrosText_.reset();
     fileMacros_ = syncedMacros_ = state_.Macros;  // a new file holds what this run holds
+    fileModes_ = syncedModes_ = state_.Modes;
     renewed_ = {};
     return MacrosRead::Missing;
   }
@@ -295,6 +296,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
     macrosLayout_ = DefaultMacrosFileLayout();
     macrosText_.reset();
     fileMacros_ = syncedMacros_ = state_.Macros;  // a new file holds what this run holds
+    fileModes_ = syncedModes_ = state_.Modes;
     renewed_ = {};
     return asideError || readOnly ? MacrosRead::LeftAlone : MacrosRead::KeptAside;
   }
@@ -304,7 +306,9 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
   if (parsed.problemCount > kLinesNamed)
     messages.push_back(MoreLinesMessage(macrosPath_, parsed.problemCount - kLinesNamed));
   state_.Macros = std::move(parsed.macros);
+  state_.Modes = parsed.modes;
   fileMacros_ = syncedMacros_ = state_.Macros;
+  fileModes_ = syncedModes_ = state_.Modes;
   macrosLayout_ = std::move(parsed.layout);
   macrosText_ = std::move(text);
   renewed_ = {};
@@ -331,13 +335,15 @@ void FormBrondel::SaveMacros() {
   // that is not what it was when the file was last read or written.
   std::array<bool, kSlotCount> changed = renewed_;
   for (std::size_t i = 0; i < changed.size(); ++i)
-    changed[i] = changed[i] || state_.Macros[i] != syncedMacros_[i];
+    changed[i] = changed[i] || state_.Macros[i] != syncedMacros_[i] ||
+                 state_.Modes[i] != syncedModes_[i];
   std::string note;
   if (onDisk && onDisk != macrosText_) {
     ParsedMacrosFile parsed = ParseMacrosFile(*onDisk);
     if (parsed.recognised) {
       macrosLayout_ = std::move(parsed.layout);
       fileMacros_ = std::move(parsed.macros);
+      fileModes_ = parsed.modes;
       note = macrosPath_ + " was changed outside Brondel: its edits were kept, and only the "
                            "slots changed in this run were written.";
     } else {
@@ -353,15 +359,19 @@ void FormBrondel::SaveMacros() {
       }
       macrosLayout_ = DefaultMacrosFileLayout();
       fileMacros_ = state_.Macros;
+      fileModes_ = state_.Modes;
       note = macrosPath_ + " was changed outside Brondel and is no macros file now: it was "
                            "kept as " + aside + " and the macros were saved anew.";
     }
   }
   std::array<std::string, kSlotCount> slots;
-  for (std::size_t i = 0; i < slots.size(); ++i)
+  PlayModes modes{};
+  for (std::size_t i = 0; i < slots.size(); ++i) {
     slots[i] = changed[i] ? state_.Macros[i] : fileMacros_[i];
+    modes[i] = changed[i] ? state_.Modes[i] : fileModes_[i];
+  }
   std::vector<MacrosFileLine> layout;
-  const std::string text = FormatMacrosFile(slots, macrosLayout_, changed, &layout);
+  const std::string text = FormatMacrosFile(slots, modes, macrosLayout_, changed, &layout);
   // Never more than a start reads back.
   if (text.size() > kMacrosFileMaxBytes) {
     Report({"Cannot save the macros to " + macrosPath_ + ": the file would hold more than " +
@@ -384,13 +394,15 @@ void FormBrondel::SaveMacros() {
   // What the file holds now is what the next save starts from.
   macrosLayout_ = std::move(layout);
   fileMacros_ = std::move(slots);
+  fileModes_ = modes;
   syncedMacros_ = state_.Macros;
+  syncedModes_ = state_.Modes;
   macrosText_ = text;
   renewed_ = {};
   if (!note.empty()) {
     note = Printable(note);
     platform_.userFiles.LogError("brondel: " + note);
-    SkipOnError([&] { view_.SetControlText("Label7", note); });
+    ShowStatus(note);
   }
 }
 
@@ -476,7 +488,35 @@ std::vector<MenuEntry> FormBrondel::ContextMenu() {
     minKeyTime.entries.push_back(checkable(kMenuMinKeyTimeBase + ms,
                                            std::to_string(ms) + " ms",
                                            state_.MinKeyTime == ms, true));
+  // One submenu per slot, its mode shown beside its key.
+  MenuEntry playMode;
+  playMode.kind = MenuEntry::Kind::Submenu;
+  playMode.text = "Play mode";
+  constexpr std::pair<PlayMode, const char*> kModes[] = {
+      {PlayMode::Once, "Once"},
+      {PlayMode::Repeat, "Repeat while held"},
+      {PlayMode::Toggle, "Toggle: press to start, press to stop"}};
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const PlayMode current = state_.Modes[static_cast<std::size_t>(slot)];
+    MenuEntry key;
+    key.kind = MenuEntry::Kind::Submenu;
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+    // "F" + std::to_string(...).
+    key.text = "F";
+    key.text += std::to_string(slot + 1);
+    if (current != PlayMode::Once) {
+      key.text += " (";
+      key.text += PlayModeName(current);
+      key.text += ')';
+    }
+    for (const auto& [mode, text] : kModes)
+      key.entries.push_back(checkable(
+          kMenuPlayModeBase + 10 * slot + static_cast<int>(mode), text, current == mode, true));
+    playMode.entries.push_back(std::move(key));
+  }
   const bool files = !macrosPath_.empty();
+  // (Play mode comes after the entries that were there before it, so that
+  // a hand used to walking the menu by keys finds them where they were.)
   return {minKeyTime,
           checkable(kMenuKeepMacros, "Keep macros between runs", settings_.keepMacros,
                     settingsUsable_),
@@ -484,10 +524,19 @@ std::vector<MenuEntry> FormBrondel::ContextMenu() {
           command(kMenuOpenMacros, "Open macros file", files),
           command(kMenuReloadMacros, "Reload macros file", files),
           separator,
+          playMode,
+          separator,
           command(kMenuClearMacros, "Clear all macros")};
 }
 
 void FormBrondel::ContextMenu_Click(int command) {
+  if (command >= kMenuPlayModeBase) {
+    const int slot = (command - kMenuPlayModeBase) / 10;
+    const int mode = (command - kMenuPlayModeBase) % 10;
+    if (slot < kSlotCount && mode <= static_cast<int>(PlayMode::Toggle))
+      ChoosePlayMode(slot, static_cast<PlayMode>(mode));
+    return;
+  }
   if (command >= kMenuMinKeyTimeBase) {
     ChooseMinKeyTime(command - kMenuMinKeyTimeBase);
     return;
@@ -522,6 +571,13 @@ void FormBrondel::ChooseMinKeyTime(std::int32_t ms) {
   state_.MinKeyTime = ms;
   settings_.minKeyTime = ms;  // chosen in the window: kept
   SaveSettings();
+}
+
+void FormBrondel::ChoosePlayMode(int slot, PlayMode mode) {
+  PlayMode& current = state_.Modes.at(static_cast<std::size_t>(slot));
+  if (current == mode) return;
+  current = mode;
+  SaveMacros();
 }
 
 void FormBrondel::OpenMacrosFile() {
@@ -562,6 +618,7 @@ void FormBrondel::ClearAllMacros() {
   });
   if (!yes) return;
   for (std::string& slot : state_.Macros) slot.clear();
+  state_.Modes.fill(PlayMode::Once);  // as a fresh start has them
   renewed_.fill(true);
   SaveMacros();
 }

@@ -766,8 +766,8 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
   const std::vector<MenuEntry> menu = run.rig.form.ContextMenu();
   EXPECT_EQ(Texts(menu), (std::vector<std::string>{
                              "Minimum key time", "Keep macros between runs [x]", "-",
-                             "Open macros file", "Reload macros file", "-",
-                             "Clear all macros"}));
+                             "Open macros file", "Reload macros file", "-", "Play mode",
+                             "-", "Clear all macros"}));
   EXPECT_EQ(Texts(menu[0].entries),
             (std::vector<std::string>{"0 ms", "17 ms", "20 ms [x]", "34 ms", "40 ms",
                                       "50 ms", "100 ms"}));
@@ -783,7 +783,7 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
             (std::vector<std::string>{"Minimum key time",
                                       "Keep macros between runs [x] (off)", "-",
                                       "Open macros file (off)", "Reload macros file (off)",
-                                      "-", "Clear all macros"}));
+                                      "-", "Play mode", "-", "Clear all macros"}));
 }
 
 TEST(ContextMenuTest, KeepMacrosOffTakesEffectAtTheNextStart) {
@@ -838,6 +838,60 @@ TEST(ContextMenuTest, ReloadAndOpen) {
             std::string(kMacros) +
                 " cannot be read (its first line is not \"brondel-macros 1\"); it was kept as " +
                 kMacros + ".bad and the macros stay as they are.");
+}
+
+TEST(ContextMenuTest, PlayModeOfEachSlotIsChosenAndKept) {
+  Session run(Files{{kMacros, "brondel-macros 1\n# mine\nF5: +A |120| -A\nF6: +S\n"}});
+  const std::vector<MenuEntry> modes = run.rig.form.ContextMenu()[6].entries;
+  ASSERT_EQ(modes.size(), 12u);
+  EXPECT_EQ(modes[0].text, "F1");
+  EXPECT_EQ(Texts(modes[4].entries),
+            (std::vector<std::string>{"Once [x]", "Repeat while held",
+                                      "Toggle: press to start, press to stop"}));
+
+  run.rig.form.ContextMenu_Click(modes[4].entries[1].command);  // F5: repeat
+  EXPECT_EQ(run.rig.form.State().Modes[4], PlayMode::Repeat);
+  EXPECT_EQ(run.FilesNow().at(kMacros),
+            "brondel-macros 1\n# mine\nF5 repeat: +A |120| -A\nF6: +S\n");
+  const std::vector<MenuEntry> after = run.rig.form.ContextMenu()[6].entries;
+  EXPECT_EQ(after[4].text, "F5 (repeat)");
+  EXPECT_EQ(Texts(after[4].entries)[1], "Repeat while held [x]");
+
+  // An empty slot keeps its mode in a line of its own, for its recording.
+  run.rig.form.ContextMenu_Click(after[8].entries[2].command);  // F9: toggle
+  EXPECT_EQ(run.FilesNow().at(kMacros),
+            "brondel-macros 1\n# mine\nF5 repeat: +A |120| -A\nF6: +S\nF9 toggle:\n");
+  Session next(run.FilesNow());
+  EXPECT_EQ(next.rig.form.State().Modes[4], PlayMode::Repeat);
+  EXPECT_EQ(next.rig.form.State().Modes[8], PlayMode::Toggle);
+  next.rig.fake.keyboard.Hold(scan::Shift, 1, 30);
+  next.rig.fake.keyboard.Hold(scan::F9, 1, 40);
+  next.rig.fake.keyboard.Hold(scan::D, 100, 150);
+  next.rig.fake.keyboard.Hold(scan::F9, 300, 320);
+  next.rig.RunUntil(400);
+  EXPECT_EQ(next.FilesNow().at(kMacros),
+            "brondel-macros 1\n# mine\nF5 repeat: +A |120| -A\nF6: +S\nF9 toggle: +D |50| -D\n")
+      << "a recording keeps the slot's mode";
+
+  // Back to once: the line as it was; clearing all puts every slot back to once.
+  next.rig.form.ContextMenu_Click(kMenuPlayModeBase + 10 * 4 + 0);
+  EXPECT_EQ(next.FilesNow().at(kMacros),
+            "brondel-macros 1\n# mine\nF5: +A |120| -A\nF6: +S\nF9 toggle: +D |50| -D\n");
+  next.rig.form.ContextMenu_Click(kMenuClearMacros);
+  EXPECT_EQ(next.rig.form.State().Modes, PlayModes{});
+  EXPECT_EQ(next.FilesNow().at(kMacros), "brondel-macros 1\n# mine\n");
+
+  // Commands that name no slot or mode change nothing.
+  for (const int command : {kMenuPlayModeBase + 3, kMenuPlayModeBase + 120})
+    next.rig.form.ContextMenu_Click(command);
+  EXPECT_EQ(next.rig.form.State().Modes, PlayModes{});
+}
+
+TEST(ContextMenuTest, APlayModeChosenWithoutAFileLastsTheRun) {
+  Session run(Files{}, StartOptions{std::nullopt, std::nullopt, true});
+  run.rig.form.ContextMenu_Click(kMenuPlayModeBase + 10 * 4 + 2);
+  EXPECT_EQ(run.rig.form.State().Modes[4], PlayMode::Toggle);
+  EXPECT_TRUE(run.FilesNow().empty());
 }
 
 }  // namespace

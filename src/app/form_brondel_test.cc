@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,7 @@ TEST(WindowEventsTest, KeysRefusedByAnElevatedWindowAreSaid) {
   const std::string blocked = "Keys blocked: the game runs as admin";
   const std::string normal = "Default keys reading only...";
   const Step steps[] = {
-      {"a plain window", false, false, "", "", 0},
+      {"a plain window", false, false, "", normal.c_str(), 0},
       {"elevated, every send reported as a success", true, false, "", blocked.c_str(), 1},
       {"again: the status line again, no second box", true, false, "", blocked.c_str(), 1},
       {"the keys got through: the status line as it was", false, false, "", normal.c_str(), 1},
@@ -294,6 +295,77 @@ TEST(StatusLineTest, SaysWhileTheKeyboardCannotBeRead) {
   EXPECT_EQ(rig.fake.view.texts["Label7"], "Cannot read the keyboard: keyboard read failed");
   rig.RunUntil(400);
   EXPECT_EQ(rig.fake.view.texts["Label7"], "Default keys reading only...");
+}
+
+}  // namespace
+}  // namespace brondel
+
+namespace brondel {
+namespace {
+
+// While a recording or a playback holds the thread, the status line says
+// which, and of which key; afterwards it says what it said before.
+TEST(StatusLineTest, SaysWhatHoldsTheThreadAndThenWhatItSaidBefore) {
+  struct Case {
+    const char* name;
+    PlayMode mode;
+    bool record;
+    const char* during;
+  };
+  const Case cases[] = {
+      {"a recording", PlayMode::Once, true, "Recording F5"},
+      {"a playback", PlayMode::Once, false, "Playing F5"},
+      {"a repeat", PlayMode::Repeat, false, "Repeating F5"},
+      {"a toggle", PlayMode::Toggle, false, "Looping F5"},
+  };
+  for (const Case& c : cases) {
+    FakeRig rig;
+    rig.Load();
+    rig.Slot(vk::F5) = MacroOf("+A |400| -A");
+    rig.form.State().Mode(vk::F5) = c.mode;
+    FakeKeyboard& keyboard = rig.fake.keyboard;
+    if (c.record) keyboard.Hold(scan::Shift, 10, 30);
+    keyboard.Hold(scan::F5, 10, 40);
+    keyboard.Hold(scan::F5, 300, 310);  // ends the recording or the toggle
+    // What the line says at each read inside the tick.
+    std::vector<std::string> seen;
+    keyboard.readFails = [&](std::uint64_t) {
+      if (rig.inTick) seen.push_back(rig.fake.view.texts["Label7"]);
+      return false;
+    };
+    rig.RunUntil(1000);
+    // (Before the key is seen, the line as it was: nothing yet, or the
+    // start's text.)
+    std::set<std::string> distinct(seen.begin(), seen.end());
+    distinct.erase("");
+    distinct.erase("Default keys reading only...");
+    EXPECT_EQ(distinct, std::set<std::string>{c.during}) << c.name;
+    EXPECT_EQ(rig.fake.view.texts["Label7"], "Default keys reading only...") << c.name;
+  }
+}
+
+TEST(StatusLineTest, AfterAPlaybackTheLineSaysWhatItSaidBefore) {
+  // A playback stopped by an error says so; the next one passes over it,
+  // and it stands again afterwards.
+  FakeRig rig;
+  rig.Load();
+  rig.Slot(vk::F5) = "\x01" "A\x01";  // ends with a mark: an error
+  rig.Slot(vk::F6) = MacroOf("+S |400| -S");
+  rig.form.State().Mode(vk::F6) = PlayMode::Repeat;
+  rig.fake.keyboard.Hold(scan::F5, 10, 20);
+  rig.RunUntil(100);
+  const std::string error = rig.fake.view.texts["Label7"];
+  EXPECT_EQ(error.rfind("The playback of F5 stopped", 0), 0u) << error;
+  std::set<std::string> seen;
+  rig.fake.keyboard.readFails = [&](std::uint64_t) {
+    if (rig.inTick) seen.insert(rig.fake.view.texts["Label7"]);
+    return false;
+  };
+  rig.fake.keyboard.Hold(scan::F6, 110, 120);
+  rig.RunUntil(500);
+  EXPECT_EQ(seen, (std::set<std::string>{error, "Repeating F6"}));
+  EXPECT_EQ(rig.fake.view.texts["Label7"], error);
+  EXPECT_EQ(SentKeys(rig.fake.injector), "+A -A +S -S");
 }
 
 }  // namespace

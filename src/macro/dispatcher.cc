@@ -1,6 +1,8 @@
 #include "macro/dispatcher.h"
 
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "input/key_tables.h"
 #include "macro/player.h"
@@ -8,6 +10,32 @@
 #include "platform/skip_on_error.h"
 
 namespace brondel {
+
+namespace {
+
+// "Repeating F5": what the window says while the slot's key holds the
+// thread.
+void ShowActivity(MacroContext& context, std::string_view what, std::int16_t code) {
+  if (!context.showActivity) return;
+  std::string text(what);
+  text += " F";
+  text += std::to_string(code - kFirstFunctionKey + 1);
+  SkipOnError([&] { context.showActivity(text); });
+}
+
+std::string_view PlayingText(PlayMode mode) {
+  switch (mode) {
+    case PlayMode::Repeat:
+      return "Repeating";
+    case PlayMode::Toggle:
+      return "Looping";
+    case PlayMode::Once:
+      break;
+  }
+  return "Playing";
+}
+
+}  // namespace
 
 void Timer1_Timer(MacroContext& context) {
   ToolState& state = context.state;
@@ -32,10 +60,12 @@ void Timer1_Timer(MacroContext& context) {
       for (int beep = 0; beep < 3; ++beep)
         SkipOnError([&] { context.beeper.Beep(); });
       state.CurrentKey = code;
+      ShowActivity(context, "Recording", code);
       SkipOnError([&] { RecordKeys(context); });
     } else if (latch == 0) {
       // The tick goes on whatever the playback met; its error is noted for
       // the window to say (PlayKeys has released its keys by then).
+      ShowActivity(context, PlayingText(state.Mode(code)), code);
       try {
         PlayKeys(context, code);
       } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,93 @@ TEST(DispatcherNoKeyboardTest, TicksRunAndNothingHappens) {
   EXPECT_TRUE(rig.fake.injector.events.empty());
   EXPECT_TRUE(rig.fake.view.timerEnabled);
   EXPECT_EQ(rig.fake.view.timerSwitches, 2 * 200);
+}
+
+// Loops through the timer: the press that ends a toggle, and the release
+// that ends a repeat, start nothing more; the next press starts anew.
+TEST_F(DispatcherTest, ALoopEndsAndTheKeyStartsItAgainOnlyOnANewPress) {
+  struct Case {
+    const char* name;
+    PlayMode mode;
+    std::function<void(FakeKeyboard&)> keys;
+    int passes;  // in all, for the two loops
+  };
+  const Case cases[] = {
+      {"repeat: held 300 ms, then again 150 ms", PlayMode::Repeat,
+       [](FakeKeyboard& k) {
+         k.Hold(scan::F5, 10, 310);
+         k.Hold(scan::F5, 1000, 1150);
+       },
+       3 + 2},
+      {"toggle: tapped to start, tapped to stop, twice", PlayMode::Toggle,
+       [](FakeKeyboard& k) {
+         k.Hold(scan::F5, 10, 40);
+         k.Hold(scan::F5, 300, 330);  // during the third pass
+         k.Hold(scan::F5, 1000, 1030);
+         k.Hold(scan::F5, 1100, 1200);  // during the first pass
+       },
+       3 + 1},
+      {"toggle: the stop press held on does not start it again", PlayMode::Toggle,
+       [](FakeKeyboard& k) {
+         k.Hold(scan::F5, 10, 40);
+         k.Hold(scan::F5, 300, 2000);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    FakeRig local;
+    local.Load();
+    local.form.State().MinKeyTime = 40;
+    // Reads as fast as the real ones: a toggle looks at its key between
+    // the injections of each event.
+    local.fake.keyboard.readCostMicros = 10;
+    local.Slot(vk::F5) = MacroOf("+A |400| -A");  // a pass every 140 ms
+    local.form.State().Mode(vk::F5) = c.mode;
+    c.keys(local.fake.keyboard);
+    local.RunUntil(2500);
+    std::string expected;
+    for (int i = 0; i < c.passes; ++i) expected += i == 0 ? "+A -A" : " +A -A";
+    EXPECT_EQ(SentKeys(local.fake.injector), expected) << c.name;
+  }
+}
+
+// Random keys over slots of every mode: loops start and end as the keys
+// say, right Shift among them; whatever the order, every loop ends and no
+// played key stays down.
+TEST(DispatcherLoopSessionTest, RandomKeysOverLoopsLeaveNoKeyDown) {
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    FakeRig rig;
+    rig.Load();
+    rig.fake.keyboard.readCostMicros = 50;
+    const auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    for (int i = 0; i < 12; ++i) {
+      const std::string key = kSlotKeys[i] + 1;  // "+S": S
+      rig.Slot(112 + i) =
+          MacroOf("+" + key + " |" + std::to_string(300 + next() % 200) + "| -" + key);
+      rig.form.State().Modes[static_cast<std::size_t>(i)] = static_cast<PlayMode>(next() % 3);
+    }
+    FakeKeyboard& keyboard = rig.fake.keyboard;
+    double at = 10;
+    for (int i = 0; i < 300; ++i) {
+      const std::uint32_t pick = next() % 16;
+      const int code = pick < 12 ? kFunctionKeyScans[pick]
+                       : pick < 14 ? scan::RightShift
+                                   : scan::A;
+      const double held = 1 + next() % 300;
+      keyboard.Hold(code, at, at + held);
+      at += 5 + next() % 200;
+    }
+    // Right Shift at the end ends any toggle still running.
+    keyboard.Hold(scan::RightShift, at + 500, at + 600);
+    rig.RunUntil(static_cast<std::uint64_t>(at) + 2000);
+    const std::string label = "seed " + std::to_string(seed);
+    EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << label;
+    EXPECT_FALSE(rig.fake.injector.events.empty()) << label;
+    EXPECT_EQ(rig.fake.view.texts["Label7"], "Default keys reading only...") << label;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "input/dinput.h"
 #include "macro/tool_state.h"
 #include "platform/abort_request.h"
@@ -23,6 +26,9 @@ struct MacroContext {
   // Raised from outside to end the program: a recording or a playback
   // ends at once, as right Shift ends a playback.
   const AbortRequest& abort;
+  // Says what holds the thread ("Recording F5", "Repeating F5") where the
+  // user looks; the window puts its own text back after the tick. Optional.
+  std::function<void(std::string_view)> showActivity;
 };
 
 }  // namespace brondel

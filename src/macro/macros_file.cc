@@ -100,7 +100,19 @@ int SlotOfName(std::string_view name) {
   return -1;
 }
 
+constexpr std::string_view kPlayModeNames[] = {"once", "repeat", "toggle"};
+
 }  // namespace
+
+std::string_view PlayModeName(PlayMode mode) {
+  return kPlayModeNames[static_cast<std::size_t>(mode)];
+}
+
+std::optional<PlayMode> PlayModeByName(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kPlayModeNames); ++i)
+    if (SameIgnoringCase(name, kPlayModeNames[i])) return static_cast<PlayMode>(i);
+  return std::nullopt;
+}
 
 std::string_view KeyName(std::uint8_t virtualKey) {
   for (const NamedKey& key : kKeyNames)
@@ -114,8 +126,12 @@ std::optional<std::uint8_t> KeyByName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string FormatMacroLine(int slotIndex, std::string_view macro) {
+std::string FormatMacroLine(int slotIndex, std::string_view macro, PlayMode mode) {
   std::string line(kFunctionKeyNames[slotIndex]);
+  if (mode != PlayMode::Once) {
+    line += ' ';
+    line += PlayModeName(mode);
+  }
   line += ':';
   MacroReader reader(macro, kDownMarkCode, kUpMarkCode);
   for (;;) {
@@ -158,6 +174,18 @@ std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
                              const std::vector<MacrosFileLine>& layout,
                              const std::array<bool, kSlotCount>& renewed,
                              std::vector<MacrosFileLine>* newLayout) {
+  return FormatMacrosFile(macros, PlayModes{}, layout, renewed, newLayout);
+}
+
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
+                             const PlayModes& modes,
+                             const std::vector<MacrosFileLine>& layout,
+                             const std::array<bool, kSlotCount>& renewed,
+                             std::vector<MacrosFileLine>* newLayout) {
+  // A slot that plays once and holds nothing needs no line.
+  const auto blank = [&](std::size_t i) {
+    return macros[i].empty() && modes[i] == PlayMode::Once;
+  };
   std::string text(kMacrosFileVersionLine);
   text += '\n';
   std::vector<MacrosFileLine> kept;
@@ -172,9 +200,9 @@ std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
       case MacrosFileLine::Kind::Slot:
         // An empty slot keeps its line ("F5:") unless it was emptied anew, so
         // that a later line for the same key stays the duplicate it was.
-        if (!validSlot || written[index] || (renewed[index] && macros[index].empty()))
+        if (!validSlot || written[index] || (renewed[index] && blank(index)))
           continue;
-        text += FormatMacroLine(line.slot, macros[index]);
+        text += FormatMacroLine(line.slot, macros[index], modes[index]);
         written[index] = true;
         break;
       case MacrosFileLine::Kind::Skipped:
@@ -187,8 +215,8 @@ std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
   }
   for (int i = 0; i < kSlotCount; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    if (written[index] || macros[index].empty()) continue;
-    text += FormatMacroLine(i, macros[index]);
+    if (written[index] || blank(index)) continue;
+    text += FormatMacroLine(i, macros[index], modes[index]);
     text += '\n';
     if (newLayout) kept.push_back({MacrosFileLine::Kind::Slot, i, {}});
   }
@@ -196,8 +224,9 @@ std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
   return text;
 }
 
-std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros) {
-  return FormatMacrosFile(macros, DefaultMacrosFileLayout(), {});
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
+                             const PlayModes& modes) {
+  return FormatMacrosFile(macros, modes, DefaultMacrosFileLayout(), {});
 }
 
 ParsedMacrosFile ParseMacrosFile(std::string_view text) {
@@ -236,10 +265,23 @@ ParsedMacrosFile ParseMacrosFile(std::string_view text) {
       skip(-1, [] { return std::string("no function key before a colon"); });
       continue;
     }
-    const std::string_view keyName = TrimBlanks(line.substr(0, colon));
+    // "F5" or "F5 repeat": the key, then maybe how it plays.
+    const std::string_view head = TrimBlanks(line.substr(0, colon));
+    std::size_t nameEnd = 0;
+    while (nameEnd < head.size() && !IsBlank(head[nameEnd])) ++nameEnd;
+    const std::string_view keyName = head.substr(0, nameEnd);
+    const std::string_view modeName = TrimBlanks(head.substr(nameEnd));
     const int slot = SlotOfName(keyName);
     if (slot < 0) {
       skip(-1, [&] { return "unknown function key " + Quoted(keyName) + " (want F1 to F12)"; });
+      continue;
+    }
+    const std::optional<PlayMode> mode =
+        modeName.empty() ? PlayMode::Once : PlayModeByName(modeName);
+    if (!mode) {
+      skip(slot, [&] {
+        return "unknown play mode " + Quoted(modeName) + " (want once, repeat or toggle)";
+      });
       continue;
     }
     const auto index = static_cast<std::size_t>(slot);
@@ -256,6 +298,7 @@ ParsedMacrosFile ParseMacrosFile(std::string_view text) {
       continue;
     }
     parsed.macros[index] = std::move(macro);
+    parsed.modes[index] = *mode;
     parsed.given[index] = true;
     parsed.layout.push_back({MacrosFileLine::Kind::Slot, slot, {}});
     lineOfSlot[index] = number;

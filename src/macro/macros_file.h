@@ -21,7 +21,13 @@ namespace brondel {
 // One line per slot that holds anything: the function key, a colon, then
 // the slot's elements in order, separated by blanks: "+Key" a press, "-Key"
 // a release, "|N|" a delay of N ticks before the element after it. Keys are
-// the names of the 25 recordable keys (KeyName), read in any case.
+// the names of the 25 recordable keys (KeyName), read in any case. A slot
+// that does not play once says how it plays after its key:
+//
+//   F6 repeat: +J |40| -J
+//   F7 toggle: +K |40| -K
+//
+// (a slot of no elements gets a line for its mode alone, "F8 toggle:").
 inline constexpr std::string_view kMacrosFileVersionLine = "brondel-macros 1";
 
 // The longest slot a recording can leave: the length limit plus one pass
@@ -38,7 +44,13 @@ std::optional<std::uint8_t> KeyByName(std::string_view name);
 // The readable form of one slot: "F5: +A |120| -A". Elements the recorder
 // never writes (keys it cannot record, characters outside any element) are
 // left out; they play as nothing.
-std::string FormatMacroLine(int slotIndex, std::string_view macro);
+std::string FormatMacroLine(int slotIndex, std::string_view macro,
+                            PlayMode mode = PlayMode::Once);
+
+// How the file names a play mode ("once", "repeat", "toggle"), and the
+// mode a name (any case) stands for.
+std::string_view PlayModeName(PlayMode mode);
+std::optional<PlayMode> PlayModeByName(std::string_view name);
 
 // The largest delay a file may give: the longest wait the player can
 // make (a wait is a signed 32-bit count of ticks).
@@ -72,12 +84,20 @@ std::vector<MacrosFileLine> DefaultMacrosFileLayout();
 // new content wins. Slots that had no line follow at the end, F1 to F12.
 // `written`, when given, receives the new file's layout, as a parse of it
 // would give.
+// `modes` gives each slot's play mode; without it every slot plays once.
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
+                             const PlayModes& modes,
+                             const std::vector<MacrosFileLine>& layout,
+                             const std::array<bool, kSlotCount>& renewed,
+                             std::vector<MacrosFileLine>* written = nullptr);
 std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
                              const std::vector<MacrosFileLine>& layout,
                              const std::array<bool, kSlotCount>& renewed,
                              std::vector<MacrosFileLine>* written = nullptr);
-// A new file: the default layout, one line per non-empty slot.
-std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros);
+// A new file: the default layout, one line per slot that holds anything or
+// does not play once.
+std::string FormatMacrosFile(const std::array<std::string, kSlotCount>& macros,
+                             const PlayModes& modes = {});
 
 struct MacrosFileProblem {
   int line = 0;  // 1-based; 0 for the file as a whole
@@ -92,6 +112,7 @@ struct ParsedMacrosFile {
   // another version): nothing was read.
   bool recognised = false;
   std::array<std::string, kSlotCount> macros;
+  PlayModes modes{};
   std::array<bool, kSlotCount> given{};  // a line set this slot
   // The first lines skipped, in file order, and how many were skipped.
   std::vector<MacrosFileProblem> problems;

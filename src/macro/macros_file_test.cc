@@ -216,5 +216,106 @@ TEST(MacrosFileTest, ATextWithoutTheVersionLineIsNotAMacrosFile) {
   }
 }
 
+// --- play modes: "F5 repeat:", "F5 toggle:" ---
+
+TEST(MacrosFilePlayModeTest, ReadAndWrittenAfterTheKey) {
+  struct Case {
+    const char* line;      // as a person may write it
+    PlayMode mode;
+    const char* macro;     // what the slot holds
+    const char* written;   // the line as a save writes it
+  };
+  const Case cases[] = {
+      {"F5: +A |40| -A", PlayMode::Once, "+A |40| -A", "F5: +A |40| -A"},
+      {"F5 repeat: +A |40| -A", PlayMode::Repeat, "+A |40| -A", "F5 repeat: +A |40| -A"},
+      {"F5 toggle: +A", PlayMode::Toggle, "+A", "F5 toggle: +A"},
+      // any case, blanks anywhere, and "once" said outright
+      {"  f5   REPEAT :+a", PlayMode::Repeat, "+A", "F5 repeat: +A"},
+      {"F5\tToggle\t: +a", PlayMode::Toggle, "+A", "F5 toggle: +A"},
+      {"F5 once: +A", PlayMode::Once, "+A", "F5: +A"},
+      // a mode alone: kept for the slot's next recording
+      {"F5 toggle:", PlayMode::Toggle, "", "F5 toggle:"},
+  };
+  for (const Case& c : cases) {
+    const ParsedMacrosFile parsed =
+        ParseMacrosFile(std::string("brondel-macros 1\n") + c.line + "\n");
+    ASSERT_TRUE(parsed.problems.empty()) << c.line << ": " << parsed.problems[0].reason;
+    EXPECT_EQ(parsed.modes[4], c.mode) << c.line;
+    EXPECT_TRUE(IsMacro(parsed.macros[4], c.macro)) << c.line;
+    const std::string saved = FormatMacrosFile(parsed.macros, parsed.modes, parsed.layout,
+                                               {});
+    EXPECT_EQ(saved, std::string("brondel-macros 1\n") + c.written + "\n") << c.line;
+    // ...and a new file writes the same line.
+    EXPECT_NE(FormatMacrosFile(parsed.macros, parsed.modes).find(std::string("\n") +
+                                                                 c.written + "\n"),
+              std::string::npos)
+        << c.line;
+  }
+}
+
+TEST(MacrosFilePlayModeTest, AnUnknownModeSkipsTheLineAndKeepsIt) {
+  const std::string text = "brondel-macros 1\nF5 turbo: +A\nF6 repeat: +S\nF7 once once: +D\n";
+  const ParsedMacrosFile parsed = ParseMacrosFile(text);
+  ASSERT_EQ(parsed.problems.size(), 2u);
+  EXPECT_EQ(parsed.problems[0].line, 2);
+  EXPECT_EQ(parsed.problems[0].reason,
+            "unknown play mode \"turbo\" (want once, repeat or toggle)");
+  EXPECT_EQ(parsed.problems[1].reason,
+            "unknown play mode \"once once\" (want once, repeat or toggle)");
+  EXPECT_TRUE(parsed.macros[4].empty());
+  EXPECT_EQ(parsed.modes[4], PlayMode::Once);
+  EXPECT_EQ(parsed.modes[5], PlayMode::Repeat) << "the others load";
+  EXPECT_EQ(FormatMacrosFile(parsed.macros, parsed.modes, parsed.layout, {}), text)
+      << "kept, in its place, for the user to mend";
+}
+
+TEST(MacrosFilePlayModeTest, EveryModeOfEverySlotRoundTrips) {
+  std::array<std::string, kSlotCount> macros;
+  PlayModes modes{};
+  for (int i = 0; i < kSlotCount; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    macros[index] = i % 4 == 3 ? "" : MacroOf("+A |" + std::to_string(i) + "| -A");
+    modes[index] = static_cast<PlayMode>(i % 3);
+  }
+  const std::string text = FormatMacrosFile(macros, modes);
+  const ParsedMacrosFile parsed = ParseMacrosFile(text);
+  EXPECT_TRUE(parsed.problems.empty());
+  EXPECT_EQ(parsed.macros, macros);
+  // F4 and F12 play once and hold nothing: no line, and once they stay.
+  EXPECT_EQ(parsed.modes, modes);
+  EXPECT_EQ(text.find("F4"), std::string::npos);
+  EXPECT_NE(text.find("\nF8 repeat:\n"), std::string::npos);
+}
+
+TEST(MacrosFilePlayModeTest, AFileOfSlotsThatPlayOnceIsWrittenAsBefore) {
+  // Files written before slots had modes, read and saved again: byte for
+  // byte, every line of them once-slots.
+  const std::string files[] = {
+      "brondel-macros 1\nF5: +A |120| -A +Right |0| +Up\nF6: +Enter |35| -Enter\n",
+      "brondel-macros 1\n# mine\n\nF1:\nF12: +W |7| -W\n# end\n",
+  };
+  for (const std::string& text : files) {
+    const ParsedMacrosFile parsed = ParseMacrosFile(text);
+    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_EQ(parsed.modes, PlayModes{}) << text;
+    EXPECT_EQ(FormatMacrosFile(parsed.macros, parsed.modes, parsed.layout, {}), text);
+    EXPECT_EQ(FormatMacrosFile(parsed.macros, parsed.layout, {}), text);
+  }
+  std::array<std::string, kSlotCount> macros;
+  macros[4] = MacroOf("+A |120| -A");
+  EXPECT_EQ(FormatMacrosFile(macros, PlayModes{}), FormatMacrosFile(macros));
+}
+
+TEST(MacrosFilePlayModeTest, ARenewedSlotThatHoldsNothingKeepsALineForItsMode) {
+  std::array<std::string, kSlotCount> macros;
+  PlayModes modes{};
+  const ParsedMacrosFile parsed = ParseMacrosFile("brondel-macros 1\nF5: +A\nF6: +S\n");
+  std::array<bool, kSlotCount> renewed{};
+  renewed[4] = renewed[5] = true;
+  modes[4] = PlayMode::Repeat;  // F5 cleared but repeats; F6 cleared
+  EXPECT_EQ(FormatMacrosFile(macros, modes, parsed.layout, renewed),
+            "brondel-macros 1\nF5 repeat:\n");
+}
+
 }  // namespace
 }  // namespace brondel

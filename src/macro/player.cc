@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -21,12 +22,63 @@ namespace {
 
 enum class Wait { Done, Abort };
 
+// The play key of a loop, as the reads the loop makes anyway see it:
+// whether the loop goes on after the pass it is in. A slot that plays once
+// looks at nothing.
+class LoopWatch {
+ public:
+  LoopWatch(PlayMode mode, std::int16_t scanCode)
+      : mode_(mode), scan_(static_cast<std::size_t>(scanCode)) {}
+
+  bool Loops() const { return mode_ != PlayMode::Once; }
+
+  // After each read of the keyboard. A toggle ends at the key's next
+  // press: the press that started it must have been seen let go first.
+  void Note(const DInput& input) {
+    if (mode_ != PlayMode::Toggle) return;
+    if (input.KeyboardState[scan_] == 0)
+      released_ = true;
+    else if (released_)
+      pressedAgain_ = true;
+  }
+
+  // Between the injections of an event, which take their time (under Wine
+  // a few milliseconds each) and make no read of their own: a toggle's
+  // stopping tap may begin and end within them, and would be missed.
+  void Look(MacroContext& context) {
+    if (mode_ != PlayMode::Toggle) return;
+    (void)context.input.IsKeyDown(static_cast<std::int16_t>(scan_));
+    Note(context.input);
+  }
+
+  // At the end of a pass, just after a read: whether another one follows.
+  bool Again(const DInput& input) const {
+    switch (mode_) {
+      case PlayMode::Repeat:
+        return input.KeyboardState[scan_] != 0;
+      case PlayMode::Toggle:
+        return !pressedAgain_;
+      case PlayMode::Once:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  PlayMode mode_;
+  std::size_t scan_;
+  bool released_ = false;
+  bool pressedAgain_ = false;
+};
+
 // Right Shift held, or the program asked to end from outside: either ends
 // the playback at once, its held keys released. The request is looked at
 // first: it needs no read of the device, which may be the thing failing.
-bool EndNow(MacroContext& context) {
-  return context.abort.Raised() ||
-         context.input.IsKeyDown(kScanRightShift) != 0;
+bool EndNow(MacroContext& context, LoopWatch& watch) {
+  if (context.abort.Raised()) return true;
+  const bool rightShift = context.input.IsKeyDown(kScanRightShift) != 0;
+  watch.Note(context.input);
+  return rightShift;
 }
 
 // When each key's last press and release went out in this playback, so
@@ -42,7 +94,7 @@ class KeyTimes {
   // Waits until an event of `key` may start: the minimum key time after
   // the key's last opposite event went out. Right Shift and a request to
   // end are watched as in any wait.
-  Wait Before(MacroContext& context, std::uint8_t key, bool release) {
+  Wait Before(MacroContext& context, LoopWatch& watch, std::uint8_t key, bool release) {
     if (!Active()) return Wait::Done;
     const Since& opposite = release ? entries_[key].press : entries_[key].release;
     if (!opposite.seen) return Wait::Done;
@@ -50,7 +102,7 @@ class KeyTimes {
     // The time since, unsigned: right however the counter wrapped, as long
     // as it is below 2^32 ticks, which Forget() sees to.
     while (context.clock.Now() - opposite.tick < min) {
-      if (EndNow(context)) return Wait::Abort;
+      if (EndNow(context, watch)) return Wait::Abort;
       WaitForKeys(context, opposite.tick + min);
     }
     return Wait::Done;
@@ -101,12 +153,19 @@ class HeldKeys {
   }
   void Remove(std::uint8_t key) { held_[key] = false; }
 
+  // The first key still held, in the order they were pressed.
+  std::optional<std::uint8_t> First() const {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (held_[order_[i]]) return order_[i];
+    return std::nullopt;
+  }
+
   // Releases every key still held, each with all its injections even when
   // some of them fail: one that gets through is enough for the target.
   // With `times` each release first waits out the key's minimum time (the
   // macro ended normally); right Shift or an error during such a wait lets
   // the rest follow at once. Returns the first error, if any.
-  std::exception_ptr ReleaseAll(MacroContext& context, KeyTimes* times) {
+  std::exception_ptr ReleaseAll(MacroContext& context, LoopWatch& watch, KeyTimes* times) {
     std::exception_ptr first;
     for (std::size_t i = 0; i < count_; ++i) {
       const std::uint8_t key = order_[i];
@@ -114,7 +173,7 @@ class HeldKeys {
       held_[key] = false;
       if (times != nullptr) {
         try {
-          if (times->Before(context, key, true) == Wait::Abort) times = nullptr;
+          if (times->Before(context, watch, key, true) == Wait::Abort) times = nullptr;
         } catch (...) {
           if (!first) first = std::current_exception();
           times = nullptr;
@@ -155,11 +214,12 @@ std::int64_t WaitTicks(double number, std::uint32_t t0, std::int16_t adjust) {
   return static_cast<std::int64_t>(wait);
 }
 
-Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
+Wait WaitOut(MacroContext& context, LoopWatch& watch, std::uint32_t t0,
+             std::int64_t ticks) {
   // Right Shift is looked at once even when there is nothing to wait.
   for (;;) {
     const std::uint32_t now = context.clock.Now();
-    if (EndNow(context)) return Wait::Abort;
+    if (EndNow(context, watch)) return Wait::Abort;
     if (static_cast<std::int64_t>(now - t0) >= ticks) return Wait::Done;
     // Asleep until a key moves (right Shift, maybe) or shortly before the
     // end; the last stretch is polled. `ticks` is below 2^31 here.
@@ -168,17 +228,20 @@ Wait WaitOut(MacroContext& context, std::uint32_t t0, std::int64_t ticks) {
 }
 
 // One event, its time noted after its first injection.
-void SendTimedEvent(MacroContext& context, KeyTimes& times, std::uint8_t key,
-                    bool release) {
+void SendTimedEvent(MacroContext& context, KeyTimes& times, LoopWatch& watch,
+                    std::uint8_t key, bool release) {
   SendInjection(context.injector, key, release);
   times.After(context, key, release);
-  for (int i = 1; i < kInjectionsPerEvent; ++i)
+  for (int i = 1; i < kInjectionsPerEvent; ++i) {
+    watch.Look(context);
     SendInjection(context.injector, key, release);
+  }
 }
 
-// Plays the macro; Wait::Abort when right Shift cut it short.
+// Plays the macro once; Wait::Abort when right Shift cut it short.
+// `sentKeys` counts the events sent.
 Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
-          HeldKeys& held, KeyTimes& times) {
+          HeldKeys& held, KeyTimes& times, LoopWatch& watch, std::uint64_t& sentKeys) {
   MacroReader reader(macro, MarkOf(context.state.DownMark),
                      MarkOf(context.state.UpMark));
   for (;;) {
@@ -190,21 +253,23 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
       case MacroElement::Kind::End:
         return Wait::Done;
       case MacroElement::Kind::Press:
-        if (times.Before(context, element.key, false) == Wait::Abort)
+        if (times.Before(context, watch, element.key, false) == Wait::Abort)
           return Wait::Abort;
         held.Add(element.key);
-        SendTimedEvent(context, times, element.key, false);
+        ++sentKeys;
+        SendTimedEvent(context, times, watch, element.key, false);
         break;
       case MacroElement::Kind::Release:
-        if (times.Before(context, element.key, true) == Wait::Abort)
+        if (times.Before(context, watch, element.key, true) == Wait::Abort)
           return Wait::Abort;
-        SendTimedEvent(context, times, element.key, true);
+        ++sentKeys;
+        SendTimedEvent(context, times, watch, element.key, true);
         held.Remove(element.key);
         break;
       case MacroElement::Kind::Delay: {
         const std::uint32_t t0 = context.clock.Now();
         const std::int64_t ticks = WaitTicks(element.delay, t0, adjust);
-        if (WaitOut(context, t0, ticks) == Wait::Abort) return Wait::Abort;
+        if (WaitOut(context, watch, t0, ticks) == Wait::Abort) return Wait::Abort;
         if (ticks >= times.Min()) times.Forget();
         break;
       }
@@ -235,6 +300,24 @@ void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release) {
 
 namespace {
 
+// Between two passes of a loop: the keys the pass left down go up, each
+// after its minimum time and noted, so that the next pass presses it again
+// no sooner than that time after; then one read for right Shift and the
+// play key, and the window answers the system (a loop of keys alone may
+// never wait). `again`: whether another pass follows.
+Wait Seam(MacroContext& context, HeldKeys& held, KeyTimes& times, LoopWatch& watch,
+          bool& again) {
+  while (const std::optional<std::uint8_t> key = held.First()) {
+    if (times.Before(context, watch, *key, true) == Wait::Abort) return Wait::Abort;
+    SendTimedEvent(context, times, watch, *key, true);
+    held.Remove(*key);
+  }
+  SkipOnError([&] { context.view.AnswerSystem(); });
+  if (EndNow(context, watch)) return Wait::Abort;
+  again = watch.Again(context.input);
+  return Wait::Done;
+}
+
 void PlaySlot(MacroContext& context, std::int16_t triggerKey) {
   SetScrollLock(context.keyStates, 0);
   const std::int16_t adjust = context.view.SliderValue();
@@ -244,19 +327,29 @@ void PlaySlot(MacroContext& context, std::int16_t triggerKey) {
 
   KeyTimes times(std::clamp(context.state.MinKeyTime, 0, kMaxMinKeyTime));
   HeldKeys held;
+  LoopWatch watch(context.state.Mode(triggerKey), TriggerScanCode(triggerKey));
   Wait ending = Wait::Abort;
   try {
-    ending = Play(context, macro, adjust, held, times);
+    for (;;) {
+      std::uint64_t sentKeys = 0;
+      ending = Play(context, macro, adjust, held, times, watch, sentKeys);
+      // A pass that sends no key would loop to no effect, and maybe
+      // without a pause: a slot of delays alone, or none, plays once.
+      if (ending == Wait::Abort || !watch.Loops() || sentKeys == 0) break;
+      bool again = false;
+      ending = Seam(context, held, times, watch, again);
+      if (ending == Wait::Abort || !again) break;
+    }
   } catch (...) {
     // The error wins; the releases are still owed to the target window, at
     // once.
-    (void)held.ReleaseAll(context, nullptr);
+    (void)held.ReleaseAll(context, watch, nullptr);
     throw;
   }
   // A normal end keeps each key down for its minimum time; after right
   // Shift the releases follow at once.
   if (std::exception_ptr error = held.ReleaseAll(
-          context, ending == Wait::Done ? &times : nullptr))
+          context, watch, ending == Wait::Done ? &times : nullptr))
     std::rethrow_exception(error);
 }
 

@@ -10,7 +10,12 @@ namespace brondel {
 inline constexpr int kInjectionsPerEvent = 20;
 
 // Plays the slot of the function key `triggerKey` (F1..F12) into whatever
-// window has the focus, each delay shortened by the timing slider's value.
+// window has the focus, each delay shortened by the timing slider's value,
+// in the slot's play mode (ToolState::Modes): once; pass after pass while
+// the key stays down (looked at after each pass); or pass after pass until
+// the key is pressed again (seen during a pass, the loop ends after it).
+// Keys a pass leaves down are let go at its end; a pass that sends no key
+// is never repeated.
 // Holding right Shift during a wait ends it early, and so does a request to
 // end the program from outside (context.abort), at any point; a wait sleeps until a key
 // moves or its end is near. Every key stays down, and up before it is

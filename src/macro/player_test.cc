@@ -460,7 +460,7 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
       MacroContext context{reference.form.State(), reference.form.Keyboard(),
                            reference.fake.keyStates, reference.fake.clock,
                            reference.fake.injector, reference.fake.beeper,
-                           reference.fake.view, reference.fake.abort};
+                           reference.fake.view, reference.fake.abort, {}};
       try {
         PlayUnbounded(context, slot);
       } catch (...) {
@@ -591,6 +591,235 @@ TEST(PlayerWaitTest, ADelaySleepsAndDrawsTheUncoveredWindow) {
   // Polling, 10 s of reads of 10 us would be a million; asleep, a read per
   // wake-up (two exposures, one a second at most) and the last two ticks.
   EXPECT_LT(reads, 300u);
+}
+
+// --- loops: a slot that repeats while its key is held, or toggles ---
+
+struct LoopRun {
+  std::string sent;  // as Sent() spells it
+  std::uint64_t endMs;
+  bool threw;
+  int presses;  // of A
+  std::uint64_t answers;
+};
+
+// Plays F5's slot in `mode` on a fresh rig, after `script` laid out the
+// keyboard (F5 itself included: PlayKeys is called as if it were down).
+LoopRun PlayLoop(PlayMode mode, const std::string& macro,
+                 const std::function<void(FakeRig&)>& script, std::int32_t minKeyTime = 40,
+                 std::int16_t adjust = 300) {
+  FakeRig rig;
+  rig.Load();
+  rig.fake.keyboard.readCostMicros = 10;
+  rig.form.State().MinKeyTime = minKeyTime;
+  rig.form.State().Mode(vk::F5) = mode;
+  rig.Slot(vk::F5) = macro;
+  rig.fake.view.slider = adjust;
+  script(rig);
+  bool threw = false;
+  try {
+    rig.form.PlayKeys(vk::F5);
+  } catch (...) {
+    threw = true;
+  }
+  EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << Sent(rig.fake.injector);
+  int presses = 0;
+  for (const InjectedKey& key : rig.fake.injector.events)
+    presses += key.virtualKey == 'A' && (key.flags & kKeyEventKeyUp) == 0;
+  return {Sent(rig.fake.injector), rig.fake.clock.ElapsedMs(), threw,
+          presses / kInjectionsPerEvent, rig.fake.view.answers};
+}
+
+std::function<void(FakeRig&)> F5Held(double fromMs, double toMs) {
+  return [=](FakeRig& r) { r.fake.keyboard.Hold(scan::F5, fromMs, toMs); };
+}
+
+// "+A |400| -A" at 300: A held 100 ms, then up 40 ms (the minimum key time)
+// before the next pass presses it: a pass every 140 ms, each looking at F5
+// as it ends, at 100, 240, 380, ...
+const std::string kTapLoop = MacroOf("+A |400| -A");
+
+TEST(PlayerLoopTest, RepeatPlaysPassAfterPassWhileTheKeyIsHeld) {
+  struct Case {
+    double heldMs;
+    int passes;
+  };
+  const Case cases[] = {
+      {50, 1},    // let go within the first pass: it plays whole, alone
+      {150, 2},   // down when the first pass ended
+      {500, 4},   // down at 100, 240 and 380
+      {1000, 8},  // down at the ends of seven passes
+  };
+  for (const Case& c : cases) {
+    const LoopRun run = PlayLoop(PlayMode::Repeat, kTapLoop, F5Held(0, c.heldMs));
+    EXPECT_EQ(run.presses, c.passes) << c.heldMs << " ms: " << run.sent;
+    EXPECT_FALSE(run.threw);
+  }
+  EXPECT_EQ(PlayLoop(PlayMode::Repeat, kTapLoop, F5Held(0, 500)).sent,
+            "+A |100| -A |40| +A |100| -A |40| +A |100| -A |40| +A |100| -A");
+  // Once plays once however long the key stays down.
+  EXPECT_EQ(PlayLoop(PlayMode::Once, kTapLoop, F5Held(0, 1000)).sent, "+A |100| -A");
+}
+
+TEST(PlayerLoopTest, TheMinimumKeyTimeHoldsAcrossTheSeamBetweenPasses) {
+  struct Case {
+    const char* name;
+    std::string macro;
+    std::int32_t minKeyTime;
+    std::int16_t adjust;
+    double heldMs;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a tap shortened to nothing: up 40 ms before the next pass presses it",
+       MacroOf("+A |0| -A"), 40, 300, 100, "+A |40| -A |40| +A |40| -A"},
+      {"a key the pass leaves down: let go after 40 ms, pressed again 40 ms later",
+       MacroOf("+A"), 40, 300, 100, "+A |40| -A |40| +A |40| -A"},
+      {"a chord: the key left down goes up with the pass's last release",
+       MacroOf("+A +S |0| -S"), 40, 300, 100,
+       "+A +S |40| -S -A |40| +A +S |40| -S -A"},
+      {"the longer bound of 100 ms", kTapLoop, 100, 300, 150,
+       "+A |100| -A |100| +A |100| -A"},
+      {"without a bound the next pass follows at once", MacroOf("+A |301| -A"), 0, 300,
+       2.5, "+A |1| -A +A |1| -A +A |1| -A"},
+  };
+  for (const Case& c : cases) {
+    const LoopRun run =
+        PlayLoop(PlayMode::Repeat, c.macro, F5Held(0, c.heldMs), c.minKeyTime, c.adjust);
+    EXPECT_EQ(run.sent, c.expected) << c.name;
+  }
+}
+
+TEST(PlayerLoopTest, ToggleRunsFromOnePressToTheNext) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeRig&)> keys;
+    int passes;
+  };
+  const Case cases[] = {
+      {"pressed again in the first pass: that pass ends it",
+       [](FakeRig& r) {
+         r.fake.keyboard.Hold(scan::F5, 0, 30);
+         r.fake.keyboard.Hold(scan::F5, 60, 90);
+       },
+       1},
+      {"pressed between two passes (waiting out A's time up): the next one is the last",
+       [](FakeRig& r) {
+         r.fake.keyboard.Hold(scan::F5, 0, 30);
+         r.fake.keyboard.Hold(scan::F5, 250, 260);
+       },
+       3},
+      {"a second later", [](FakeRig& r) {
+         r.fake.keyboard.Hold(scan::F5, 0, 30);
+         r.fake.keyboard.Hold(scan::F5, 1000, 1030);
+       },
+       8},
+      {"the starting press held long does not end it; the press after it does",
+       [](FakeRig& r) {
+         r.fake.keyboard.Hold(scan::F5, 0, 500);
+         r.fake.keyboard.Down(scan::F5, 650);
+       },
+       5},
+  };
+  for (const Case& c : cases) {
+    const LoopRun run = PlayLoop(PlayMode::Toggle, kTapLoop, c.keys);
+    EXPECT_EQ(run.presses, c.passes) << c.name << ": " << run.sent;
+    EXPECT_FALSE(run.threw) << c.name;
+  }
+}
+
+TEST(PlayerLoopTest, AToggleSeesATapThatFallsBetweenTheInjectionsOfAnEvent) {
+  // Each injection takes 5 ms (Wine takes about so much): an event, 100 ms
+  // without a wait. The stopping tap of 30 ms comes and goes within the
+  // second pass's press of A.
+  const LoopRun run = PlayLoop(PlayMode::Toggle, kTapLoop, [](FakeRig& r) {
+    r.fake.injector.costMicros = 5000;
+    r.fake.keyboard.Hold(scan::F5, 0, 30);
+    r.fake.keyboard.Hold(scan::F5, 360, 390);
+    r.fake.keyboard.Hold(scan::RightShift, 3000, 3100);  // should the tap be missed
+  });
+  EXPECT_EQ(run.presses, 2) << run.sent;
+}
+
+// Right Shift, and an ending from outside, at every millisecond of a loop:
+// the loop ends then, nothing but releases follows, and no key stays down.
+TEST(PlayerLoopTest, RightShiftOrAnEndingFromOutsideEndsALoopAtOnceAtAnyPoint) {
+  const std::string macro = MacroOf("+A |350| +S |0| -A |310| -S");
+  for (const PlayMode mode : {PlayMode::Repeat, PlayMode::Toggle}) {
+    for (const bool fromOutside : {false, true}) {
+      for (double at = 0.5; at < 400; at += 1) {
+        FakeRig rig;
+        rig.Load();
+        rig.fake.keyboard.readCostMicros = 10;
+        rig.form.State().Mode(vk::F5) = mode;
+        rig.Slot(vk::F5) = macro;
+        rig.fake.keyboard.Hold(scan::F5, 0, 100000);
+        if (fromOutside)
+          rig.fake.keyboard.AbortAt(at);
+        else
+          rig.fake.keyboard.Hold(scan::RightShift, at, at + 5000);
+        const std::string label = std::string(fromOutside ? "ended" : "right Shift") +
+                                  " at " + std::to_string(at) + " ms, mode " +
+                                  std::to_string(static_cast<int>(mode));
+        EXPECT_NO_THROW(rig.form.PlayKeys(vk::F5)) << label;
+        EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << label;
+        EXPECT_LE(rig.fake.clock.ElapsedMs(), static_cast<std::uint64_t>(at) + 2) << label;
+        for (const InjectedKey& key : rig.fake.injector.events) {
+          if (static_cast<double>(key.atMs) > at + 1) {
+            EXPECT_NE(key.flags & kKeyEventKeyUp, 0u) << label << ": " << Sent(rig.fake.injector);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PlayerLoopTest, ALoopNeverRunsAway) {
+  struct Case {
+    const char* name;
+    std::string macro;
+    std::int32_t minKeyTime;
+    const char* sent;
+    std::uint64_t endsByMs;
+  };
+  const Case cases[] = {
+      {"an empty slot plays nothing, once", "", 40, "", 1},
+      {"a slot of delays alone waits them out once", MacroOf("|500| |400|"), 40, "", 302},
+      {"...also when they wait nothing", MacroOf("|100|"), 40, "", 1},
+      {"stray bytes are no keys", "7x}", 0, "", 1},
+  };
+  for (const PlayMode mode : {PlayMode::Repeat, PlayMode::Toggle}) {
+    for (const Case& c : cases) {
+      const LoopRun run =
+          PlayLoop(mode, c.macro, F5Held(0, 100000), c.minKeyTime);
+      EXPECT_EQ(run.sent, c.sent) << c.name;
+      EXPECT_LE(run.endMs, c.endsByMs) << c.name;
+    }
+  }
+  // Keys without a wait, at a minimum key time of 0: pass after pass as
+  // fast as they go, but right Shift ends them, and the window answers
+  // the system between passes.
+  const LoopRun fast = PlayLoop(PlayMode::Repeat, MacroOf("+A -A"), [](FakeRig& r) {
+    r.fake.keyboard.Hold(scan::F5, 0, 100000);
+    r.fake.keyboard.Hold(scan::RightShift, 20, 100);
+  }, 0);
+  EXPECT_GT(fast.presses, 100);
+  EXPECT_LE(fast.endMs, 21u);
+  EXPECT_GE(fast.answers, static_cast<std::uint64_t>(fast.presses - 1));
+}
+
+TEST(PlayerLoopTest, AnErrorEndsTheLoopWithEveryKeyLetGo) {
+  // The keyboard fails in the third pass, in A's delay: A goes up at once.
+  const LoopRun run = PlayLoop(PlayMode::Repeat, MacroOf("+S |400| +A |400| -A -S"),
+                               [](FakeRig& r) {
+                                 r.fake.keyboard.Hold(scan::F5, 0, 100000);
+                                 r.fake.keyboard.readFails = [&r](std::uint64_t) {
+                                   return r.fake.clock.micros >= 600'000;
+                                 };
+                               });
+  EXPECT_TRUE(run.threw);
+  EXPECT_EQ(run.presses, 3);
+  EXPECT_EQ(run.sent.substr(run.sent.rfind('+')), "+A |20| -S -A") << run.sent;
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ inline constexpr int kWatchedKeyCount = 38;
 inline constexpr std::int32_t kDefaultMinKeyTime = 40;
 inline constexpr std::int32_t kMaxMinKeyTime = 1000;
 
+// How a slot plays on its key: once per press; again and again while the
+// key stays down (Repeat); or again and again from one press of the key to
+// its next (Toggle). A pass always plays whole; right Shift ends at once.
+enum class PlayMode : std::uint8_t { Once, Repeat, Toggle };
+using PlayModes = std::array<PlayMode, kSlotCount>;
+
 // The state the macro procedures share, owned by the main window.
 struct ToolState {
   std::string EmulatorPath;
@@ -26,6 +32,8 @@ struct ToolState {
   bool EmulatorPathIsFile = false;
   // Slot i belongs to the function key kFirstFunctionKey + i (F1 + i).
   std::array<std::string, kSlotCount> Macros;
+  // Each slot's play mode, by the same index.
+  PlayModes Modes{};
   // Latches: the dispatcher indexes them by the function keys' virtual-key
   // codes (kFirstFunctionKey..kLastFunctionKey), the recorder by scan code;
   // no watched scan code lies in that range.
@@ -54,6 +62,9 @@ struct ToolState {
 
   std::string& Slot(std::int16_t functionKey) {
     return Macros.at(static_cast<std::size_t>(functionKey - kFirstFunctionKey));
+  }
+  PlayMode& Mode(std::int16_t functionKey) {
+    return Modes.at(static_cast<std::size_t>(functionKey - kFirstFunctionKey));
   }
 };
 

@@ -47,17 +47,19 @@ void MacrosFile(std::string_view text, std::uint16_t renewedBits) {
   for (std::size_t i = 0; i < renewed.size(); ++i) renewed[i] = ((renewedBits >> i) & 1) != 0;
   for (const std::array<bool, kSlotCount>& which : {std::array<bool, kSlotCount>{}, renewed}) {
     std::vector<MacrosFileLine> layout;
-    const std::string saved = FormatMacrosFile(parsed.macros, parsed.layout, which, &layout);
+    const std::string saved =
+        FormatMacrosFile(parsed.macros, parsed.modes, parsed.layout, which, &layout);
     Check(saved.size() <= 4 * text.size() + 1024, "a save is bounded by what was read");
     const ParsedMacrosFile again = ParseMacrosFile(saved);
     Check(again.recognised, "a saved file is a macros file");
     Check(again.macros == parsed.macros, "a save loads back to the same slots");
+    Check(again.modes == parsed.modes, "...and the same play modes");
     Check(again.layout == layout, "the layout a save gives is the saved file's");
-    Check(FormatMacrosFile(again.macros, again.layout, {}) == saved,
+    Check(FormatMacrosFile(again.macros, again.modes, again.layout, {}) == saved,
           "saving what was saved changes nothing");
   }
-  const ParsedMacrosFile fresh = ParseMacrosFile(FormatMacrosFile(parsed.macros));
-  Check(fresh.macros == parsed.macros && fresh.problemCount == 0,
+  const ParsedMacrosFile fresh = ParseMacrosFile(FormatMacrosFile(parsed.macros, parsed.modes));
+  Check(fresh.macros == parsed.macros && fresh.modes == parsed.modes && fresh.problemCount == 0,
         "a new file holds the slots and nothing that does not read");
 }
 

@@ -663,8 +663,8 @@ TEST(BrondelE2E, WindowUncoveredDuringARecordingIsDrawnAgain) {
   XClient& c = rig.Client();
   Display* display = c.Get();
   XClient::WaitUntil([] { return false; }, 300);  // let it paint
-  const std::vector<unsigned long> before = WindowPixels(display, rig.BrondelWindow());
-  ASSERT_FALSE(before.empty());
+  const std::vector<unsigned long> idle = WindowPixels(display, rig.BrondelWindow());
+  ASSERT_FALSE(idle.empty());
 
   // Shift+F5: the recording runs, the program's thread is in it.
   c.StartClock();
@@ -674,6 +674,16 @@ TEST(BrondelE2E, WindowUncoveredDuringARecordingIsDrawnAgain) {
   c.Up("F5");
   c.Up("Shift_L");
   ASSERT_TRUE(XClient::WaitUntil([&] { return c.ScrollLockLightOn(); }, 2000));
+  // The status line says "Recording F5", drawn by the recording's wait.
+  std::vector<unsigned long> before;
+  EXPECT_TRUE(XClient::WaitUntil(
+      [&] {
+        before = WindowPixels(display, rig.BrondelWindow());
+        return before != idle;
+      },
+      2000))
+      << "the status line drawn during the recording";
+  EXPECT_EQ(rig.WidgetText("Label7"), "Recording F5");
 
   // A red window over the program's, then gone again.
   int x = 0, y = 0;

@@ -94,7 +94,8 @@ TEST(Security, NoKeyReachesAProgramStartOrAPage) {
                       entry == "file-write " + tmp || entry == "file-flush" ||
                       entry == "file-close" || entry == "file-rename " + tmp + " " + macros;
     saves += entry == "file-rename " + tmp + " " + macros;
-    const bool allowed = entry == "timer-off" || entry == "timer-on" ||
+    // (The status line says what each tick plays or records.)
+    const bool allowed = entry == "timer-off" || entry == "timer-on" || entry == "text Label7" ||
                          entry == "beep" || entry == "keystate-get" ||
                          entry.rfind("keystate-set", 0) == 0 || save;
     EXPECT_TRUE(allowed) << entry;
