@@ -151,6 +151,7 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
                          " more bad values; their defaults are used.");
   }
   if (!options_.minKeyTime) state_.MinKeyTime = settings_.minKeyTime;
+  state_.WatchedKeys = WatchedKeysFor(settings_.recordKeys);
   if (settings_.adjustTiming != view_.SliderValue()) {
     SkipOnError([&] { view_.SetSliderValue(settings_.adjustTiming); });
     HScroll1_Change();

@@ -93,6 +93,12 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         settings.keepMacros = value == "1";
       else
         problems.push_back({number, bad + "want 0 or 1"});
+    } else if (name == "RecordKeys") {
+      RecordKeysValue keys = ParseRecordKeys(value);
+      if (keys.refusal.empty())
+        settings.recordKeys = std::move(keys.keys);
+      else
+        problems.push_back({number, "bad value for RecordKeys: " + keys.refusal});
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
         settings.adjustTiming = static_cast<std::int16_t>(*ticks);

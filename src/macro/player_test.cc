@@ -51,9 +51,9 @@ TEST_F(PlayerTest, PressWaitRelease) {
 }
 
 TEST_F(PlayerTest, EachKeyGoesWithItsOwnScanCode) {
-  // The key character after the mark, and the key as sent: each named key
-  // with its chart scan code (an E0 key as its low 7 bits and the extended
-  // flag), any other with none.
+  // The key character after the mark, and the key as sent: each key of the
+  // chart with its scan code (an E0 key as its low 7 bits and the extended
+  // flag), watched or not; any other byte with none.
   struct Case {
     char key;
     const char* sent;
@@ -65,8 +65,14 @@ TEST_F(PlayerTest, EachKeyGoesWithItsOwnScanCode) {
       {'\r', "+Enter -Enter"},         // 28
       {'1', "+1 -1"},                  // 2
       {'W', "+W -W"},                  // 17
-      {'Z', "+#90 -#90"},              // not a watched key: no scan code
-      {'|', "+#124 -#124"},            // whatever follows a mark is a key code
+      {'Z', "+Z -Z"},                  // 44, recorded or not
+      {' ', "+Space -Space"},          // 57
+      {'\x0E', "+NumpadEnter -NumpadEnter"},  // Enter's 13 with 28, extended
+      {'\xA3', "+RightCtrl -RightCtrl"},      // 157: 29, extended
+      {'\x5B', "+LeftWin -LeftWin"},          // 219: 91, extended
+      {'|', "+F13 -F13"},              // 100: whatever follows a mark is a key
+      {'\x07', "+#7 -#7"},              // no key: no scan code
+      {'\x10', "+#16 -#16"},            // Shift's shared code is no key either
   };
   for (const Case& c : cases) {
     rig.fake.injector.events.clear();
