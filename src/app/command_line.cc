@@ -51,7 +51,7 @@ constexpr std::string_view kHelp =
 std::string HelpText() {
   std::string text(kHelp);
   text += "\n\nKey names (macros.txt, RecordKeys; any case): A to Z, 0 to 9, F1 to F24,";
-  std::string line = " ";
+  std::string line(1, ' ');
   const auto isRun = [](std::string_view name) {
     if (name.size() == 1) return true;  // a letter or a digit
     if (name.size() < 2 || name[0] != 'F') return false;
@@ -61,14 +61,18 @@ std::string HelpText() {
   };
   for (const KeyInfo& key : kKeys) {
     if (isRun(key.name)) continue;
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+    // "\n" + std::string.
     if (line.size() + 1 + key.name.size() > 78) {
-      text += "\n" + line;
-      line = " ";
+      text += '\n';
+      text += line;
+      line.erase(1);  // the indent stays
     }
     line += " ";
     line += key.name;
   }
-  text += "\n" + line;
+  text += '\n';
+  text += line;
   return text;
 }
 
