@@ -41,9 +41,9 @@ for key in "90 44 Z" "88 45 X" "32 57 Space"; do
   expect_eq "DirectInput presses of $scan" 2 "$(grep -ac "^di down $scan " <<<"$log")"
   expect_eq "DirectInput releases of $scan" 2 "$(grep -ac "^di up $scan " <<<"$log")"
 done
-# The played keys in the recorded order: the events after the last F5.
-played=$(awk '/^di down 63 /{n=NR} {l[NR]=$0} END{for(i=n+1;i<=NR;i++) print l[i]}' <<<"$log" |
-  grep -a '^di ' | cut -d' ' -f2,3 | paste -sd' ')
-expect_eq "played in order" "down 44 up 44 down 45 up 45 down 57 up 57" \
-  "$(sed 's/ *up 63//; s/^up 63 //' <<<"$played")"
+# The played keys in the recorded order: the last six DirectInput changes
+# of the three keys (the stand-in logs the changes of one read in code
+# order, so the trigger's F5 may stand after the first of them).
+played=$(grep -aE '^di (down|up) (44|45|57) ' <<<"$log" | tail -6 | cut -d' ' -f2,3 | paste -sd' ')
+expect_eq "played in order" "down 44 up 44 down 45 up 45 down 57 up 57" "$played"
 e2e_result
