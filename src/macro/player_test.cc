@@ -50,6 +50,14 @@ TEST_F(PlayerTest, PressWaitRelease) {
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
 }
 
+TEST_F(PlayerTest, KeypadEnterIsHeldApartFromEnter) {
+  // Both go out as virtual key 13; the release of Enter lets go of Enter
+  // alone, and the one of keypad Enter still follows at the end.
+  Play(MacroOf("+NumpadEnter |100| +Enter |100| -Enter"), 0);
+  EXPECT_EQ(Injected(), "+NumpadEnter |100| +Enter |100| -Enter -NumpadEnter");
+  EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
+}
+
 TEST_F(PlayerTest, EachKeyGoesWithItsOwnScanCode) {
   // The key character after the mark, and the key as sent: each key of the
   // chart with its scan code (an E0 key as its low 7 bits and the extended
