@@ -182,6 +182,7 @@ void FormBrondel::SaveSettings() {
     if (settings.minKeyTime == before.minKeyTime) settings.minKeyTime = now.minKeyTime;
     if (settings.keepMacros == before.keepMacros) settings.keepMacros = now.keepMacros;
     if (settings.adjustTiming == before.adjustTiming) settings.adjustTiming = now.adjustTiming;
+    if (settings.recordKeys == before.recordKeys) settings.recordKeys = now.recordKeys;
     base = *onDisk;
     edited = true;
   }

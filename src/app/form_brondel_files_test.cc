@@ -338,7 +338,8 @@ TEST(UserFilesTest, SettingsKeepTheUsersCommentsAndUnknownNames) {
 }
 
 // RecordKeys chooses the keys a recording holds; a bad value is refused with
-// its line, the default keys are used, and a save leaves the line as it is.
+// its line and the default keys are used. A save writes the line back in
+// Brondel's spelling, a bad value as the default it stood for.
 TEST(UserFilesTest, RecordKeysSetsTheRecordedKeys) {
   const std::string refused =
       std::string("brondel: ") + kSettings + ", line 2: bad value for RecordKeys: ";
@@ -346,21 +347,27 @@ TEST(UserFilesTest, RecordKeysSetsTheRecordedKeys) {
     const char* settings;
     const char* slot;     // Shift+F5, Z, Space, A, F5
     std::string message;  // on standard error, empty for none
+    const char* saved;    // the line after a save
   };
   const Case cases[] = {
-      {"", "+A |10| -A", ""},
-      {"[Brondel]\nRecordKeys=default\n", "+A |10| -A", ""},
-      {"[Brondel]\nRecordKeys=all\n", "+Z |10| -Z |10| +Space |10| -Space |10| +A |10| -A", ""},
-      {"[Brondel]\nRecordKeys = space, Z\n", "+Z |10| -Z |10| +Space |10| -Space", ""},
+      {"", "+A |10| -A", "", ""},
+      {"[Brondel]\nRecordKeys=default\n", "+A |10| -A", "", "RecordKeys=default"},
+      {"[Brondel]\nRecordKeys=all\n", "+Z |10| -Z |10| +Space |10| -Space |10| +A |10| -A", "",
+       "RecordKeys=all"},
+      {"[Brondel]\nRecordKeys = space, Z\n", "+Z |10| -Z |10| +Space |10| -Space", "",
+       "RecordKeys=Z Space"},
       {"[Brondel]\nRecordKeys=Z Spce\n", "+A |10| -A",
        refused + "unknown key \"Spce\" (want default, all, or key names such as Z X Space); "
-                 "the default is used."},
+                 "the default is used.",
+       "RecordKeys=default"},
       {"[Brondel]\nRecordKeys=Z F3\n", "+A |10| -A",
        refused + "F3 is one of Brondel's own keys (F1..F12, LeftShift, RightShift) and cannot "
-                 "be recorded; the default is used."},
+                 "be recorded; the default is used.",
+       "RecordKeys=default"},
       {"[Brondel]\nRecordKeys=\n", "+A |10| -A",
        refused + "no keys (want default, all, or key names such as Z X Space); the default "
-                 "is used."},
+                 "is used.",
+       "RecordKeys=default"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -381,12 +388,13 @@ TEST(UserFilesTest, RecordKeysSetsTheRecordedKeys) {
     // The file names the keys; read at the next start, the same slot.
     Session next(run.FilesNow());
     EXPECT_EQ(next.rig.Slot(116), rig.Slot(116));
-    // A save of the settings keeps the line as the user wrote it.
+    // A save of the settings: the line where it stood, none where none was.
     rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
-    if (c.settings[0] != 0)
-      EXPECT_EQ(run.FilesNow().at(kSettings).rfind(c.settings, 0), 0u);
+    const std::string saved = run.FilesNow().at(kSettings);
+    if (c.saved[0] != 0)
+      EXPECT_EQ(saved.rfind("[Brondel]\n" + std::string(c.saved) + "\n", 0), 0u) << saved;
     else
-      EXPECT_EQ(run.FilesNow().at(kSettings).find("RecordKeys"), std::string::npos);
+      EXPECT_EQ(saved.find("RecordKeys"), std::string::npos) << saved;
   }
 }
 

@@ -42,6 +42,10 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
     return text;
   }
+  // RecordKeys is set in the file only: a line of it is written back in
+  // Brondel's spelling (a bad value as the default it stood for), and a
+  // file without one gets none.
+  const std::string recordKeys = RecordKeysText(settings.recordKeys);
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   TextLines lines(previous);
@@ -56,6 +60,10 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
         if (name != values[i].first) continue;
         text += std::string(name) + "=" + values[i].second + "\n";
         set[i] = known = true;
+      }
+      if (name == "RecordKeys") {
+        text += "RecordKeys=" + recordKeys + "\n";
+        known = true;
       }
     }
     if (!known) text += std::string(line) + "\n";

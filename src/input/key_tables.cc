@@ -161,6 +161,19 @@ RecordKeysValue ParseRecordKeys(std::string_view text) {
   return value;
 }
 
+std::string RecordKeysText(const RecordedKeys& keys) {
+  if (keys == DefaultRecordedKeys()) return "default";
+  if (keys == AllStandardRecordedKeys()) return "all";
+  std::string text;
+  for (const std::int16_t scan : keys) {
+    const KeyInfo* key = KeyOfScan(scan);
+    if (key == nullptr) continue;
+    if (!text.empty()) text += ' ';
+    text += key->name;
+  }
+  return text.empty() ? "default" : text;
+}
+
 std::vector<std::int16_t> WatchedKeysFor(const RecordedKeys& recorded) {
   std::vector<std::int16_t> watched;
   for (const KeyInfo& key : kKeys) {

@@ -188,6 +188,9 @@ struct RecordKeysValue {
   std::string refusal;  // empty when the text was taken
 };
 RecordKeysValue ParseRecordKeys(std::string_view text);
+// The text ParseRecordKeys reads back as `keys`: "default", "all", or the
+// names in the order of kKeys.
+std::string RecordKeysText(const RecordedKeys& keys);
 
 // What the keyboard module refreshes and the recorder walks: the recorded
 // keys with left Shift and F1..F12 among them, in the order of kKeys. For

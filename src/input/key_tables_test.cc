@@ -128,7 +128,13 @@ TEST(KeyTablesTest, RecordKeysValues) {
     const RecordKeysValue value = ParseRecordKeys(c.text);
     EXPECT_EQ(value.keys, c.keys) << c.text;
     EXPECT_EQ(value.refusal, c.refusal) << c.text;
+    // What a save writes reads back the same.
+    if (!c.keys.empty()) {
+      EXPECT_EQ(ParseRecordKeys(RecordKeysText(value.keys)).keys, c.keys) << c.text;
+    }
   }
+  EXPECT_EQ(RecordKeysText(ParseRecordKeys("x z space").keys), "Z X Space");
+  EXPECT_EQ(RecordKeysText(AllStandardRecordedKeys()), "all");
 }
 
 TEST(KeyTablesTest, TriggerScanCodesAndHotkeys) {
