@@ -36,16 +36,19 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
       {"KeepMacros", settings.keepMacros ? "1" : "0"},
       {"AdjustTiming", std::to_string(settings.adjustTiming)},
   };
+  // RecordKeys is set in the file only: a line of it is written back in
+  // Brondel's spelling (a bad value as the default it stood for), and a
+  // file gets one of its own only for keys other than the default.
+  const std::string recordKeys = RecordKeysText(settings.recordKeys);
+  const bool recordKeysNeeded = settings.recordKeys != DefaultRecordedKeys();
   if (TrimBlanks(previous).empty()) {
     std::string text =
         "# Brondel's settings, written when they change in the window.\n[Brondel]\n";
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
+    if (recordKeysNeeded) text += "RecordKeys=" + recordKeys + "\n";
     return text;
   }
-  // RecordKeys is set in the file only: a line of it is written back in
-  // Brondel's spelling (a bad value as the default it stood for), and a
-  // file without one gets none.
-  const std::string recordKeys = RecordKeysText(settings.recordKeys);
+  bool recordKeysSet = false;
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   TextLines lines(previous);
@@ -63,13 +66,14 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
       }
       if (name == "RecordKeys") {
         text += "RecordKeys=" + recordKeys + "\n";
-        known = true;
+        known = recordKeysSet = true;
       }
     }
     if (!known) text += std::string(line) + "\n";
   }
   for (std::size_t i = 0; i < std::size(values); ++i)
     if (!set[i]) text += std::string(values[i].first) + "=" + values[i].second + "\n";
+  if (!recordKeysSet && recordKeysNeeded) text += "RecordKeys=" + recordKeys + "\n";
   return text;
 }
 
