@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "input/key_tables.h"
 #include "macro/tool_state.h"
 
 #ifndef BRONDEL_VERSION
@@ -33,12 +34,47 @@ constexpr std::string_view kHelp =
     "  macros.txt         the twelve slots, one line per function key, written\n"
     "                     after each recording; plain text you may edit\n"
     "  settings.ini       the window's settings: minimum key time, keep macros\n"
-    "                     between runs, the timing slider\n"
+    "                     between runs, the timing slider; and RecordKeys, the\n"
+    "                     keys a recording holds: default (A S D W J K L I B N\n"
+    "                     1 2 9 0, the arrows, Enter, Insert, Delete, Home,\n"
+    "                     End, PageUp, PageDown), all (every key of a 105-key\n"
+    "                     keyboard but F1..F12 and both Shift keys), or key\n"
+    "                     names: RecordKeys=Z X Space Up Down Left Right\n"
     "They live in $XDG_CONFIG_HOME/brondel (default ~/.config/brondel) on\n"
     "Linux and in %APPDATA%\\Brondel on Windows. Options given here win over\n"
     "settings.ini and are not saved; right-click the window for the settings.\n"
     "\n"
     "A bad option ends the program with exit code 2.";
+
+// The key names, from the key table: A to Z, 0 to 9 and F1 to F24 in a
+// word each, the others one by one, in lines of at most 78 characters.
+std::string HelpText() {
+  std::string text(kHelp);
+  text += "\n\nKey names (macros.txt, RecordKeys; any case): A to Z, 0 to 9, F1 to F24,";
+  std::string line(1, ' ');
+  const auto isRun = [](std::string_view name) {
+    if (name.size() == 1) return true;  // a letter or a digit
+    if (name.size() < 2 || name[0] != 'F') return false;
+    for (const char c : name.substr(1))
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  for (const KeyInfo& key : kKeys) {
+    if (isRun(key.name)) continue;
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+    // "\n" + std::string.
+    if (line.size() + 1 + key.name.size() > 78) {
+      text += '\n';
+      text += line;
+      line.erase(1);  // the indent stays
+    }
+    line += " ";
+    line += key.name;
+  }
+  text += '\n';
+  text += line;
+  return text;
+}
 
 CommandLine Fail(std::string text) {
   CommandLine result;
@@ -101,7 +137,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       if (inlineValue) return Fail(std::string(name) + " takes no value");
       result.action = name == "--help" ? CommandLineAction::Help
                                        : CommandLineAction::Version;
-      result.text = name == "--help" ? std::string(kHelp)
+      result.text = name == "--help" ? HelpText()
                                      : "Brondel " BRONDEL_VERSION;
       return result;
     }

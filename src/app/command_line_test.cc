@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "support/key_chart.h"
 
 namespace brondel {
 namespace {
@@ -101,6 +104,32 @@ TEST(CommandLineTest, HelpAndVersionAnswerAtOnce) {
         "--no-save", "--help", "--version"})
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   EXPECT_NE(help.text.back(), '\n');
+}
+
+// --help names every key of the tests' chart, as a word of its own or in
+// the runs "A to Z", "0 to 9", "F1 to F24"; its lines fit a terminal.
+TEST(CommandLineTest, HelpListsEveryKeyNameAndRecordKeys) {
+  const std::string help = Parse({"--help"}).text;
+  for (const char* text : {"RecordKeys", "default (A S D W", "all (every key", "A to Z",
+                           "0 to 9", "F1 to F24"})
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  for (const ChartKey& key : ChartKeys()) {
+    const std::string name(key.name);
+    const bool inRun = name.size() == 1 || (name[0] == 'F' && name.size() <= 3 &&
+                                            name.find_first_not_of("0123456789", 1) ==
+                                                std::string::npos);
+    if (inRun) continue;
+    EXPECT_TRUE(help.find(" " + name + " ") != std::string::npos ||
+                help.find(" " + name + "\n") != std::string::npos ||
+                help.ends_with(" " + name))
+        << name;
+  }
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = std::min(help.find('\n', start), help.size());
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    start = end + 1;
+  }
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ bool FormBrondel::Form_Load() {
 void FormBrondel::InitForm() {
   SkipOnError([&] { SetScrollLock(0); });
   state_.CurrentKey = 113;
-  state_.WatchedKeys = kWatchedKeyTable;
+  state_.WatchedKeys = WatchedKeysFor(DefaultRecordedKeys());
   state_.DownMark = std::string(1, kDownMarkCode);
   state_.UpMark = std::string(1, kUpMarkCode);
   SkipOnError([&] {

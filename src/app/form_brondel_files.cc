@@ -163,6 +163,7 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
                          " more bad values; their defaults are used.");
   }
   if (!options_.minKeyTime) state_.MinKeyTime = settings_.minKeyTime;
+  state_.WatchedKeys = WatchedKeysFor(settings_.recordKeys);
   if (settings_.adjustTiming != view_.SliderValue()) {
     SkipOnError([&] { view_.SetSliderValue(settings_.adjustTiming); });
     HScroll1_Change();
@@ -193,6 +194,7 @@ void FormBrondel::SaveSettings() {
     if (settings.minKeyTime == before.minKeyTime) settings.minKeyTime = now.minKeyTime;
     if (settings.keepMacros == before.keepMacros) settings.keepMacros = now.keepMacros;
     if (settings.adjustTiming == before.adjustTiming) settings.adjustTiming = now.adjustTiming;
+    if (settings.recordKeys == before.recordKeys) settings.recordKeys = now.recordKeys;
     base = *onDisk;
     edited = true;
   }

@@ -465,6 +465,67 @@ TEST(UserFilesTest, OnlyBrondelsOwnSectionIsReadAndSet) {
             "MinKeyTime=100\n");
 }
 
+// RecordKeys chooses the keys a recording holds; a bad value is refused with
+// its line and the default keys are used. A save writes the line back in
+// Brondel's spelling, a bad value as the default it stood for.
+TEST(UserFilesTest, RecordKeysSetsTheRecordedKeys) {
+  const std::string refused =
+      std::string("brondel: ") + kSettings + ", line 2: bad value for RecordKeys: ";
+  struct Case {
+    const char* settings;
+    const char* slot;     // Shift+F5, Z, Space, A, F5
+    std::string message;  // on standard error, empty for none
+    const char* saved;    // the line after a save
+  };
+  const Case cases[] = {
+      {"", "+A |10| -A", "", ""},
+      {"[Brondel]\nRecordKeys=default\n", "+A |10| -A", "", "RecordKeys=default"},
+      {"[Brondel]\nRecordKeys=all\n", "+Z |10| -Z |10| +Space |10| -Space |10| +A |10| -A", "",
+       "RecordKeys=all"},
+      {"[Brondel]\nRecordKeys = space, Z\n", "+Z |10| -Z |10| +Space |10| -Space", "",
+       "RecordKeys=Z Space"},
+      {"[Brondel]\nRecordKeys=Z Spce\n", "+A |10| -A",
+       refused + "unknown key \"Spce\" (want default, all, or key names such as Z X Space); "
+                 "the default is used.",
+       "RecordKeys=default"},
+      {"[Brondel]\nRecordKeys=Z F3\n", "+A |10| -A",
+       refused + "F3 is one of Brondel's own keys (F1..F12, LeftShift, RightShift) and cannot "
+                 "be recorded; the default is used.",
+       "RecordKeys=default"},
+      {"[Brondel]\nRecordKeys=\n", "+A |10| -A",
+       refused + "no keys (want default, all, or key names such as Z X Space); the default "
+                 "is used.",
+       "RecordKeys=default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    Session run(c.settings[0] != 0 ? Files{{kSettings, c.settings}} : Files{});
+    FakeRig& rig = run.rig;
+    const std::vector<std::string> none;
+    EXPECT_EQ(rig.fake.userFiles.errors,
+              c.message.empty() ? none : std::vector<std::string>{c.message});
+    FakeKeyboard& keyboard = rig.fake.keyboard;
+    keyboard.Hold(scan::Shift, 1, 30);
+    keyboard.Hold(scan::F5, 1, 40);
+    keyboard.Hold(scan::Z, 100, 110);
+    keyboard.Hold(scan::Space, 120, 130);
+    keyboard.Hold(scan::A, 140, 150);
+    keyboard.Hold(scan::F5, 300, 320);
+    rig.RunUntil(400);
+    EXPECT_TRUE(IsMacro(rig.Slot(116), c.slot));
+    // The file names the keys; read at the next start, the same slot.
+    Session next(run.FilesNow());
+    EXPECT_EQ(next.rig.Slot(116), rig.Slot(116));
+    // A save of the settings: the line where it stood, none where none was.
+    rig.form.ContextMenu_Click(kMenuMinKeyTimeBase + 50);
+    const std::string saved = run.FilesNow().at(kSettings);
+    if (c.saved[0] != 0)
+      EXPECT_EQ(saved.rfind("[Brondel]\n" + std::string(c.saved) + "\n", 0), 0u) << saved;
+    else
+      EXPECT_EQ(saved.find("RecordKeys"), std::string::npos) << saved;
+  }
+}
+
 TEST(UserFilesTest, SettingsThatCannotBeReadAreNeverWrittenOver) {
   FakeRig rig;
   rig.fake.userFiles.files = {{kSettings, "MinKeyTime=17\n"}};
@@ -820,12 +881,12 @@ TEST(ContextMenuTest, ReloadAndOpen) {
   EXPECT_EQ(run.rig.fake.urls.openedFiles, std::vector<std::string>{kMacros});
   EXPECT_EQ(run.FilesNow().at(kMacros), FormatMacrosFile({})) << "made to be opened";
 
-  run.FilesNow()[kMacros] = "brondel-macros 1\nF3: +W |500| -W\nF4: +Q\n";
+  run.FilesNow()[kMacros] = "brondel-macros 1\nF3: +W |500| -W\nF4: +Qq\n";
   run.rig.form.ContextMenu_Click(kMenuReloadMacros);
   EXPECT_TRUE(IsMacro(run.rig.Slot(114), "+W |500| -W"));
   ASSERT_EQ(run.rig.fake.dialogs.shown.size(), 1u);
   EXPECT_EQ(run.rig.fake.dialogs.shown[0].text,
-            std::string(kMacros) + ", line 3: unknown key \"Q\"; the line is skipped.");
+            std::string(kMacros) + ", line 3: unknown key \"Qq\"; the line is skipped.");
 
   // A reload of a broken file keeps the slots and the file aside, and
   // says that the slots stay.

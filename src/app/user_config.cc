@@ -68,12 +68,19 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
       {"KeepMacros", settings.keepMacros ? "1" : "0"},
       {"AdjustTiming", std::to_string(settings.adjustTiming)},
   };
+  // RecordKeys is set in the file only: a line of it is written back in
+  // Brondel's spelling (a bad value as the default it stood for), and a
+  // file gets one of its own only for keys other than the default.
+  const std::string recordKeys = RecordKeysText(settings.recordKeys);
+  const bool recordKeysNeeded = settings.recordKeys != DefaultRecordedKeys();
   if (TrimBlanks(previous).empty()) {
     std::string text =
         "# Brondel's settings, written when they change in the window.\n[Brondel]\n";
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
+    if (recordKeysNeeded) text += "RecordKeys=" + recordKeys + "\n";
     return text;
   }
+  bool recordKeysSet = false;
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   // Where names the file lacks go: after the last line that is no comment
@@ -98,6 +105,10 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
         text += std::string(name) + "=" + values[i].second + "\n";
         set[i] = known = true;
       }
+      if (name == "RecordKeys") {
+        text += "RecordKeys=" + recordKeys + "\n";
+        known = recordKeysSet = true;
+      }
     }
     if (!known) text += std::string(line) + "\n";
     if (ours && !line.empty() && !IsComment(line)) insertAt = text.size();
@@ -105,6 +116,7 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   std::string missing;
   for (std::size_t i = 0; i < std::size(values); ++i)
     if (!set[i]) missing += std::string(values[i].first) + "=" + values[i].second + "\n";
+  if (!recordKeysSet && recordKeysNeeded) missing += "RecordKeys=" + recordKeys + "\n";
   if (missing.empty()) return text;
   if (insertAt == std::string::npos) {
     // Only comments before other programs' sections: a section of our own
@@ -148,6 +160,12 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         settings.keepMacros = value == "1";
       else
         problems.push_back({number, bad + "want 0 or 1"});
+    } else if (name == "RecordKeys") {
+      RecordKeysValue keys = ParseRecordKeys(value);
+      if (keys.refusal.empty())
+        settings.recordKeys = std::move(keys.keys);
+      else
+        problems.push_back({number, "bad value for RecordKeys: " + keys.refusal});
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
         settings.adjustTiming = static_cast<std::int16_t>(*ticks);

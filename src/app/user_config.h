@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/key_tables.h"
 #include "macro/tool_state.h"
 #include "platform/user_files.h"
 
@@ -32,6 +33,9 @@ struct Settings {
   std::int32_t minKeyTime = kDefaultMinKeyTime;
   bool keepMacros = true;
   std::int16_t adjustTiming = kDefaultAdjustTiming;
+  // RecordKeys: which keys a recording holds. Set only in the file, so a
+  // save leaves its line as the user wrote it.
+  RecordedKeys recordKeys = DefaultRecordedKeys();
   bool operator==(const Settings&) const = default;
 };
 

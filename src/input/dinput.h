@@ -29,7 +29,7 @@ class DInput {
 
   // One read of the device, then the KeyDown flag of each code in
   // `scanCodes`, in order. A failed read throws before any flag changes; a
-  // code outside 0..211 throws std::out_of_range after the earlier flags
+  // code outside 0..255 throws std::out_of_range after the earlier flags
   // were refreshed.
   void ReadWatchedKeys(std::span<const std::int16_t> scanCodes);
 
@@ -52,8 +52,9 @@ class DInput {
 
   // The last read, one byte per scan code; non-zero is down.
   std::array<std::uint8_t, 256> KeyboardState{};
-  // -1 down, 0 up, per scan code 0..211 (both bounds included, hence 212).
-  std::array<std::int16_t, 212> KeyDown{};
+  // -1 down, 0 up, per scan code 0..255 (both bounds included, hence 256;
+  // the Windows keys and Menu lie above the 0..211 the flags once covered).
+  std::array<std::int16_t, 256> KeyDown{};
 
  private:
   KeyboardSource& source_;

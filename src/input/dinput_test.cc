@@ -27,7 +27,7 @@ TEST_F(DInputTest, AnyNonZeroByteCountsAsDown) {
   fake.keyboard.Down(scan::A, 0, 0x01);
   fake.keyboard.Down(scan::S, 0, 0x80);
   fake.keyboard.Down(scan::RightShift, 0, 0xFF);  // not watched
-  input.ReadWatchedKeys(kWatchedKeyTable);
+  input.ReadWatchedKeys(WatchedKeysFor(DefaultRecordedKeys()));
   EXPECT_EQ(input.KeyDown[scan::A], -1);
   EXPECT_EQ(input.KeyDown[scan::S], -1);
   EXPECT_EQ(input.KeyDown[scan::D], 0);
@@ -51,7 +51,7 @@ TEST_F(DInputTest, OutOfRangeCodeStopsTheWalkWhereItIs) {
   fake.keyboard.Down(scan::One, 0);
   fake.keyboard.Down(scan::Two, 0);
   const std::vector<std::int16_t> list{scan::A, scan::S, scan::D, scan::W, scan::J,
-                                        212, scan::One, scan::Two};
+                                        256, scan::One, scan::Two};
   EXPECT_THROW(input.ReadWatchedKeys(list), std::out_of_range);
   EXPECT_EQ(input.KeyDown[scan::A], -1);
   EXPECT_EQ(input.KeyDown[scan::S], -1);
@@ -61,10 +61,10 @@ TEST_F(DInputTest, OutOfRangeCodeStopsTheWalkWhereItIs) {
 
 TEST_F(DInputTest, FailedReadChangesNoFlag) {
   fake.keyboard.Down(scan::A, 0);
-  input.ReadWatchedKeys(kWatchedKeyTable);
+  input.ReadWatchedKeys(WatchedKeysFor(DefaultRecordedKeys()));
   fake.keyboard.Up(scan::A, 0);
   fake.keyboard.readFails = [](std::uint64_t) { return true; };
-  EXPECT_THROW(input.ReadWatchedKeys(kWatchedKeyTable), SystemError);
+  EXPECT_THROW(input.ReadWatchedKeys(WatchedKeysFor(DefaultRecordedKeys())), SystemError);
   EXPECT_EQ(input.KeyDown[scan::A], -1);
 }
 
@@ -76,7 +76,7 @@ TEST(DInputOpenTest, FailedOpenIsShownOnceAndEveryReadFails) {
   ASSERT_EQ(fake.dialogs.shown.size(), 1u);
   EXPECT_EQ(fake.dialogs.shown[0],
             (ShownMessage{"No keyboard device is attached.", 0, "Brondel"}));
-  EXPECT_THROW(input.ReadWatchedKeys(kWatchedKeyTable), SystemError);
+  EXPECT_THROW(input.ReadWatchedKeys(WatchedKeysFor(DefaultRecordedKeys())), SystemError);
   EXPECT_THROW(input.IsKeyDown(scan::RightShift), SystemError);
   input.ReleaseKeyboard();  // nothing to release, nothing reported
   EXPECT_EQ(fake.dialogs.shown.size(), 1u);

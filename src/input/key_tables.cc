@@ -1,63 +1,102 @@
 #include "input/key_tables.h"
 
-#include <cstddef>
+#include <algorithm>
 
 namespace brondel {
 
-const std::array<std::int16_t, 38> kWatchedKeyTable{
-    30, 31, 32, 17, 36, 37, 38, 23, 48, 49,  // A S D W J K L I B N
-    2,  3,  10, 11,                          // 1 2 9 0 (main row)
-    42,                                      // left Shift
-    60, 59, 61, 62, 63, 64, 65, 66, 67, 68,  // F2 F1 F3 .. F10
-    87, 88,                                  // F11 F12
-    200, 208, 203, 205,                      // Up Down Left Right
-    28,                                      // Enter
-    210, 199, 201, 209, 211, 207,  // Insert Home PageUp PageDown Delete End
-};
-
 namespace {
 
-struct ScanRow {
-  std::int16_t scan;
-  std::int16_t vk;
-};
+// Each name, slot byte and scan code once; two keys with one code would
+// record as one and play as the other.
+constexpr bool KeysAreDistinct() {
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    for (std::size_t j = i + 1; j < kKeyCount; ++j) {
+      if (kKeys[i].code == kKeys[j].code || kKeys[i].scan == kKeys[j].scan) return false;
+      const std::string_view a = kKeys[i].name, b = kKeys[j].name;
+      if (a.size() != b.size()) continue;
+      bool same = true;
+      for (std::size_t k = 0; k < a.size() && same; ++k) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        same = lower(a[k]) == lower(b[k]);
+      }
+      if (same) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeysAreDistinct());
+static_assert(kStandardKeyCount == 105);
+static_assert(kDefaultRecordedKeyCount == 25);
+static_assert(kHotkeyCount == 14);
 
-// Rows that are not a plain run (2..10 and 59..68 are computed).
-constexpr ScanRow kScanRows[] = {
-    {1, 27},    {11, 48},   {14, 8},    {15, 9},    {16, 81},   {17, 87},
-    {18, 69},   {19, 82},   {20, 84},   {21, 89},   {22, 85},   {23, 73},
-    {24, 79},   {25, 80},   {28, 13},   {29, 17},   {30, 65},   {31, 83},
-    {32, 68},   {33, 70},   {34, 71},   {35, 72},   {36, 74},   {37, 75},
-    {38, 76},   {42, 16},   {44, 90},   {45, 88},   {46, 67},   {47, 86},
-    {48, 66},   {49, 78},   {50, 77},   {54, 16},   {57, 32},   {58, 20},
-    {69, 144},  {70, 145},   {71, 103},  {72, 104},  {73, 105},  {74, 109},
-    {75, 100},  {76, 101},  {77, 102},  {78, 107},  {79, 97},   {80, 98},
-    {81, 99},   {82, 96},   {83, 110},  {87, 122},  {88, 123},  {157, 17},
-    {181, 111}, {199, 36},  {200, 38},  {201, 33},  {203, 37},  {205, 39},
-    {207, 35},  {208, 40},  {209, 34},  {210, 45},  {211, 46},
-};
+// The slot marks (1, 2) are never a key's code: a key character after a
+// mark may be anything, but the file's reader and writer stay simpler.
+constexpr bool NoCodeIsAMark() {
+  for (const KeyInfo& key : kKeys)
+    if (key.code == 1 || key.code == 2 || key.scan <= 0 || key.scan > 255) return false;
+  return true;
+}
+static_assert(NoCodeIsAMark());
 
-// Every scan code's virtual key, by scan code (the codes go up to 255).
-constexpr std::array<std::int16_t, 256> MakeVirtualKeys() {
-  std::array<std::int16_t, 256> keys{};
-  for (int scan = 2; scan <= 10; ++scan)
-    keys[static_cast<std::size_t>(scan)] = static_cast<std::int16_t>(scan + 47);
-  for (int scan = 59; scan <= 68; ++scan)
-    keys[static_cast<std::size_t>(scan)] = static_cast<std::int16_t>(scan + 53);
-  for (const ScanRow& row : kScanRows)
-    keys[static_cast<std::size_t>(row.scan)] = row.vk;
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// Row numbers by slot byte and by scan code, 0 for none (row + 1 otherwise).
+// NOTE: looked up in tables, not searched: a playback asks for each of its
+// injections, twenty per event.
+struct Index {
+  std::array<std::uint8_t, 256> byCode{};
+  std::array<std::uint8_t, 256> byScan{};
+};
+constexpr Index MakeIndex() {
+  static_assert(kKeyCount < 255);
+  Index index;
+  for (std::size_t row = 0; row < kKeyCount; ++row) {
+    index.byCode[kKeys[row].code] = static_cast<std::uint8_t>(row + 1);
+    index.byScan[static_cast<std::size_t>(kKeys[row].scan)] =
+        static_cast<std::uint8_t>(row + 1);
+  }
+  return index;
+}
+constexpr Index kIndex = MakeIndex();
+
+const KeyInfo* Row(std::uint8_t number) {
+  return number == 0 ? nullptr : &kKeys[number - 1];
+}
+
+RecordedKeys KeysWhere(bool (*wanted)(const KeyInfo&)) {
+  RecordedKeys keys;
+  for (const KeyInfo& key : kKeys)
+    if (wanted(key)) keys.push_back(key.scan);
   return keys;
 }
-constexpr std::array<std::int16_t, 256> kVirtualKeys = MakeVirtualKeys();
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 }  // namespace
 
-// NOTE: looked up in tables, not searched: a playback asks for each of its
-// injections, twenty per event.
+const KeyInfo* KeyOfCode(std::uint8_t code) { return Row(kIndex.byCode[code]); }
+
+const KeyInfo* KeyOfScan(std::int16_t scanCode) {
+  if (scanCode < 0 || scanCode > 255) return nullptr;
+  return Row(kIndex.byScan[static_cast<std::size_t>(scanCode)]);
+}
+
+const KeyInfo* KeyNamed(std::string_view name) {
+  for (const KeyInfo& key : kKeys)
+    if (SameIgnoringCase(name, key.name)) return &key;
+  return nullptr;
+}
+
 std::int16_t ScanToVirtualKey(std::int16_t scanCode) {
-  if (scanCode < 0 || scanCode >= static_cast<std::int16_t>(kVirtualKeys.size()))
-    return 0;
-  return kVirtualKeys[static_cast<std::size_t>(scanCode)];
+  const KeyInfo* key = KeyOfScan(scanCode);
+  return key == nullptr ? 0 : key->code;
 }
 
 std::int16_t TriggerScanCode(std::int16_t functionKey) {
@@ -68,15 +107,84 @@ std::int16_t TriggerScanCode(std::int16_t functionKey) {
   return static_cast<std::int16_t>(index == 10 ? 87 : 88);
 }
 
-std::int16_t WatchedScanCodeOf(std::uint8_t virtualKey) {
-  // The first watched scan code of each virtual key (left Shift's for 16).
-  static const std::array<std::int16_t, 256> scans = [] {
-    std::array<std::int16_t, 256> table{};
-    for (auto scan = kWatchedKeyTable.rbegin(); scan != kWatchedKeyTable.rend(); ++scan)
-      table[static_cast<std::uint8_t>(ScanToVirtualKey(*scan))] = *scan;
-    return table;
-  }();
-  return scans[virtualKey];
+RecordedKeys DefaultRecordedKeys() {
+  return KeysWhere([](const KeyInfo& key) { return key.recordedByDefault; });
+}
+
+RecordedKeys AllStandardRecordedKeys() {
+  return KeysWhere([](const KeyInfo& key) { return key.standard && !IsHotkeyScan(key.scan); });
+}
+
+RecordKeysValue ParseRecordKeys(std::string_view text) {
+  RecordKeysValue value;
+  if (SameIgnoringCase(text, "default")) {
+    value.keys = DefaultRecordedKeys();
+    return value;
+  }
+  if (SameIgnoringCase(text, "all")) {
+    value.keys = AllStandardRecordedKeys();
+    return value;
+  }
+  std::array<bool, kKeyCount> chosen{};
+  bool any = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (IsSeparator(text[pos])) {
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    const std::string_view name = text.substr(pos, end - pos);
+    pos = end;
+    const KeyInfo* key = KeyNamed(name);
+    if (key == nullptr) {
+      value.refusal = "unknown key \"" + std::string(name.substr(0, 20)) +
+                      "\" (want default, all, or key names such as Z X Space)";
+      return value;
+    }
+    if (IsHotkeyScan(key->scan)) {
+      value.refusal = std::string(key->name) +
+                      " is one of Brondel's own keys (F1..F12, LeftShift, RightShift) "
+                      "and cannot be recorded";
+      return value;
+    }
+    chosen[static_cast<std::size_t>(key - kKeys)] = true;
+    any = true;
+  }
+  if (!any) {
+    value.refusal = "no keys (want default, all, or key names such as Z X Space)";
+    return value;
+  }
+  for (std::size_t row = 0; row < kKeyCount; ++row)
+    if (chosen[row]) value.keys.push_back(kKeys[row].scan);
+  return value;
+}
+
+std::string RecordKeysText(const RecordedKeys& keys) {
+  if (keys == DefaultRecordedKeys()) return "default";
+  if (keys == AllStandardRecordedKeys()) return "all";
+  std::string text;
+  for (const std::int16_t scan : keys) {
+    const KeyInfo* key = KeyOfScan(scan);
+    if (key == nullptr) continue;
+    if (!text.empty()) text += ' ';
+    text += key->name;
+  }
+  return text.empty() ? "default" : text;
+}
+
+std::vector<std::int16_t> WatchedKeysFor(const RecordedKeys& recorded) {
+  std::vector<std::int16_t> watched;
+  for (const KeyInfo& key : kKeys) {
+    const bool asked =
+        std::find(recorded.begin(), recorded.end(), key.scan) != recorded.end();
+    // Right Shift is looked at on its own, by the player, when it waits.
+    if ((asked && !IsHotkeyScan(key.scan)) || IsFunctionKeyScan(key.scan) ||
+        key.scan == kScanLeftShift)
+      watched.push_back(key.scan);
+  }
+  return watched;
 }
 
 }  // namespace brondel

@@ -9,22 +9,6 @@ namespace brondel {
 
 namespace {
 
-struct NamedKey {
-  std::uint8_t virtualKey;
-  std::string_view name;
-};
-
-// The 25 keys the recorder writes, in the watched-key table's order.
-constexpr NamedKey kKeyNames[] = {
-    {65, "A"},      {83, "S"},      {68, "D"},        {87, "W"},
-    {74, "J"},      {75, "K"},      {76, "L"},        {73, "I"},
-    {66, "B"},      {78, "N"},      {49, "1"},        {50, "2"},
-    {57, "9"},      {48, "0"},      {38, "Up"},       {40, "Down"},
-    {37, "Left"},   {39, "Right"},  {13, "Enter"},    {45, "Insert"},
-    {36, "Home"},   {33, "PageUp"}, {34, "PageDown"}, {46, "Delete"},
-    {35, "End"},
-};
-
 constexpr std::string_view kFunctionKeyNames[kSlotCount] = {
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
 
@@ -115,15 +99,14 @@ std::optional<PlayMode> PlayModeByName(std::string_view name) {
 }
 
 std::string_view KeyName(std::uint8_t virtualKey) {
-  for (const NamedKey& key : kKeyNames)
-    if (key.virtualKey == virtualKey) return key.name;
-  return {};
+  const KeyInfo* key = KeyOfCode(virtualKey);
+  return key == nullptr ? std::string_view{} : key->name;
 }
 
 std::optional<std::uint8_t> KeyByName(std::string_view name) {
-  for (const NamedKey& key : kKeyNames)
-    if (SameIgnoringCase(name, key.name)) return key.virtualKey;
-  return std::nullopt;
+  const KeyInfo* key = KeyNamed(name);
+  if (key == nullptr) return std::nullopt;
+  return key->code;
 }
 
 std::string FormatMacroLine(int slotIndex, std::string_view macro, PlayMode mode) {
@@ -162,9 +145,9 @@ std::vector<MacrosFileLine> DefaultMacrosFileLayout() {
   std::vector<MacrosFileLine> layout;
   for (const char* comment :
        {"# Brondel's recorded keys, one line per function key. +Key is a press,",
-        "# -Key a release, |N| a wait of N ms before the next key. Keys: A S D W",
-        "# J K L I B N 1 2 9 0 Up Down Left Right Enter Insert Home PageUp",
-        "# PageDown Delete End. Written after each recording; lines that do not",
+        "# -Key a release, |N| a wait of N ms before the next key. Keys: A..Z,",
+        "# 0..9, F1..F24, Up Down Left Right Enter Space and the others brondel",
+        "# --help lists. Written after each recording; lines that do not",
         "# read are skipped with a message, and kept until that key is recorded."})
     layout.push_back({MacrosFileLine::Kind::Text, -1, comment});
   return layout;

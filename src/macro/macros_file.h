@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/key_tables.h"
+#include "macro/recorder.h"
 #include "macro/tool_state.h"
 
 namespace brondel {
@@ -21,7 +23,7 @@ namespace brondel {
 // One line per slot that holds anything: the function key, a colon, then
 // the slot's elements in order, separated by blanks: "+Key" a press, "-Key"
 // a release, "|N|" a delay of N ticks before the element after it. Keys are
-// the names of the 25 recordable keys (KeyName), read in any case. A slot
+// the names of the key table (kKeys, KeyName), read in any case. A slot
 // that does not play once says how it plays after its key:
 //
 //   F6 repeat: +J |40| -J
@@ -31,14 +33,21 @@ namespace brondel {
 inline constexpr std::string_view kMacrosFileVersionLine = "brondel-macros 1";
 
 // The longest slot a recording can leave: the length limit plus one pass
-// of 25 events and a delay field.
-inline constexpr std::size_t kLongestRecordedSlot = 10062;
+// in which every recorded key moved, each event two characters, and a delay
+// field of at most 12 ("|", 10 digits, "|"). With the default keys that is
+// 10062; with every key but the hotkeys recorded, the most a file may give.
+constexpr std::size_t LongestRecordedSlot(std::size_t recordedKeys) {
+  return kMaxMacroLength + 2 * recordedKeys + 12;
+}
+inline constexpr std::size_t kLongestDefaultSlot =
+    LongestRecordedSlot(kDefaultRecordedKeyCount);
+inline constexpr std::size_t kLongestRecordedSlot = LongestRecordedSlot(kMostRecordedKeys);
 
-// The readable name of a recordable key's virtual-key code ("A", "Enter",
-// "PageUp"); empty for every other code.
+// The readable name of a key's virtual-key code ("A", "Enter", "PageUp",
+// "NumpadEnter"); empty for every code that is no key.
 std::string_view KeyName(std::uint8_t virtualKey);
-// The virtual-key code named `name` (any case); nothing when no recordable
-// key has that name.
+// The virtual-key code named `name` (any case); nothing when no key has
+// that name.
 std::optional<std::uint8_t> KeyByName(std::string_view name);
 
 // The readable form of one slot: "F5: +A |120| -A". Elements the recorder

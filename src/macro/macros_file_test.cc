@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,27 +41,29 @@ TEST(MacrosFileTest, TheReadableLine) {
   EXPECT_EQ(parsed.macros[4], macro);
 }
 
-TEST(MacrosFileTest, EveryRecordableKeyByNameAndBack) {
-  int named = 0;
+// Every key of the tests' chart by its name, in the file's spelling and in
+// lower case, to its code and back; one slot with every key reads back.
+TEST(MacrosFileTest, EveryKeyByNameAndBack) {
   std::string all;
-  for (const std::int16_t watched : kWatchedKeyTable) {
-    if (IsFunctionKeyScan(watched) || watched == kScanLeftShift) continue;
-    const auto key = static_cast<std::uint8_t>(ScanToVirtualKey(watched));
-    const std::string_view name = KeyName(key);
-    ASSERT_FALSE(name.empty()) << "key code " << int{key};
-    EXPECT_EQ(KeyByName(name), key);
-    ++named;
+  for (const ChartKey& chart : ChartKeys()) {
+    const std::string name(chart.name);
+    EXPECT_EQ(KeyName(chart.virtualKey), name);
+    EXPECT_EQ(KeyByName(name), chart.virtualKey) << name;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(KeyByName(lower), chart.virtualKey) << lower;
     std::string tap;
-    AppendEvent(tap, kDownMarkCode, key);
+    AppendEvent(tap, kDownMarkCode, chart.virtualKey);
     AppendDelayField(tap, 75);
-    AppendEvent(tap, kUpMarkCode, key);
-    ExpectRoundTrip(0, tap, std::string(name));
+    AppendEvent(tap, kUpMarkCode, chart.virtualKey);
+    ExpectRoundTrip(0, tap, name);
     all += tap;
   }
-  EXPECT_EQ(named, 25);
   ExpectRoundTrip(11, all, "every key in one slot");
-  // What the recorder never writes has no name.
-  for (const int code : {16, 112, 123, 124, 32, 67})
+  EXPECT_EQ(FormatMacroLine(0, MacroOf("+Z |5| +NumpadEnter -F24")),
+            "F1: +Z |5| +NumpadEnter -F24");
+  // Codes that are no key have no name, and play as nothing in the file.
+  for (const int code : {0, 1, 2, 7, 16, 17, 18, 136, 255})
     EXPECT_TRUE(KeyName(static_cast<std::uint8_t>(code)).empty()) << code;
 }
 
@@ -133,19 +136,23 @@ TEST(MacrosFileTest, WhatTheRecorderLeavesRoundTrips) {
 }
 
 TEST(MacrosFileTest, ALineAsLongAsTheLongestRecordingLoads) {
-  // 10062 characters: 5031 events.
+  // With the default keys a pass writes at most 25 events and a delay
+  // field; with every key but the 14 hotkeys recorded, 103 of them.
+  static_assert(kLongestDefaultSlot == 10062);
+  EXPECT_EQ(kLongestRecordedSlot, 10000u + 2u * 103u + 12u);
+  // 10218 characters: 5109 events.
   std::string line = "F3:";
-  for (int i = 0; i < 2515; ++i) line += " +PageDown -PageDown";
-  line += " +A";
+  for (std::size_t i = 0; i < kLongestRecordedSlot / 4; ++i) line += " +PageDown -PageDown";
+  line += " +Z";
   std::string text = "brondel-macros 1\n" + line + "\n";
   ParsedMacrosFile parsed = ParseMacrosFile(text);
   ASSERT_TRUE(parsed.problems.empty());
-  EXPECT_EQ(parsed.macros[2].size(), 10062u);
+  EXPECT_EQ(parsed.macros[2].size(), kLongestRecordedSlot);
 
-  parsed = ParseMacrosFile(text.substr(0, text.size() - 1) + " -A\n");
+  parsed = ParseMacrosFile(text.substr(0, text.size() - 1) + " -Z\n");
   ASSERT_EQ(parsed.problems.size(), 1u);
   EXPECT_EQ(parsed.problems[0].reason,
-            "longer than any recording can be (more than 10062 characters)");
+            "longer than any recording can be (more than 10218 characters)");
   EXPECT_TRUE(parsed.macros[2].empty());
 }
 
@@ -155,9 +162,10 @@ TEST(MacrosFileTest, BadLinesAreSkippedWithTheirReason) {
     const char* reason;
   };
   const Case cases[] = {
-      // an unknown key, and a key the recorder never records
-      {"F1: +A |10| -Q", "unknown key \"Q\""},
-      {"F1: +Space", "unknown key \"Space\""},
+      // unknown keys: a misspelling, Shift without its side, F25
+      {"F1: +A |10| -Qq", "unknown key \"Qq\""},
+      {"F1: +Shift", "unknown key \"Shift\""},
+      {"F1: +F25", "unknown key \"F25\""},
       {"F1: +", "unknown key \"\""},
       // numbers: letters, a sign, more than 32 bits, more than 10 digits
       {"F1: +A |1x0| -A", "bad delay \"|1x0|\" (want |N|, N from 0 to 2147483647 ticks)"},

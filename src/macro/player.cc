@@ -286,11 +286,16 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
 
 void SendInjection(KeyInjector& injector, std::uint8_t keyCode, bool release) {
   // The key's real scan code, so that programs reading scan codes (as
-  // DirectInput games do) see the same key, and see its release too.
-  const std::int16_t scan = WatchedScanCodeOf(keyCode);
+  // DirectInput games do) see the same key, and see its release too. A
+  // byte that is no key goes out as a virtual key alone.
   std::uint32_t flags = release ? kKeyEventKeyUp : 0;
-  if (scan >= 128) flags |= kKeyEventExtendedKey;
-  injector.SendKey(keyCode, static_cast<std::uint8_t>(scan & 0x7F), flags);
+  const KeyInfo* key = KeyOfCode(keyCode);
+  if (key == nullptr) {
+    injector.SendKey(keyCode, 0, flags);
+    return;
+  }
+  if (key->Extended()) flags |= kKeyEventExtendedKey;
+  injector.SendKey(key->SentVirtualKey(), key->MakeCode(), flags);
 }
 
 void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release) {

@@ -29,7 +29,7 @@ inline constexpr int kInjectionsPerEvent = 20;
 void PlayKeys(MacroContext& context, std::int16_t triggerKey);
 
 // Sends one recorded event: the key's own scan code and extended flag from
-// the watched-key table, `kInjectionsPerEvent` times.
+// the key table (kKeys), `kInjectionsPerEvent` times.
 void SendKeyEvent(KeyInjector& injector, std::uint8_t keyCode, bool release);
 // One injection of that event.
 void SendInjection(KeyInjector& injector, std::uint8_t keyCode, bool release);

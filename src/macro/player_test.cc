@@ -50,10 +50,18 @@ TEST_F(PlayerTest, PressWaitRelease) {
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
 }
 
+TEST_F(PlayerTest, KeypadEnterIsHeldApartFromEnter) {
+  // Both go out as virtual key 13; the release of Enter lets go of Enter
+  // alone, and the one of keypad Enter still follows at the end.
+  Play(MacroOf("+NumpadEnter |100| +Enter |100| -Enter"), 0);
+  EXPECT_EQ(Injected(), "+NumpadEnter |100| +Enter |100| -Enter -NumpadEnter");
+  EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
+}
+
 TEST_F(PlayerTest, EachKeyGoesWithItsOwnScanCode) {
-  // The key character after the mark, and the key as sent: each named key
-  // with its chart scan code (an E0 key as its low 7 bits and the extended
-  // flag), any other with none.
+  // The key character after the mark, and the key as sent: each key of the
+  // chart with its scan code (an E0 key as its low 7 bits and the extended
+  // flag), watched or not; any other byte with none.
   struct Case {
     char key;
     const char* sent;
@@ -65,8 +73,14 @@ TEST_F(PlayerTest, EachKeyGoesWithItsOwnScanCode) {
       {'\r', "+Enter -Enter"},         // 28
       {'1', "+1 -1"},                  // 2
       {'W', "+W -W"},                  // 17
-      {'Z', "+#90 -#90"},              // not a watched key: no scan code
-      {'|', "+#124 -#124"},            // whatever follows a mark is a key code
+      {'Z', "+Z -Z"},                  // 44, recorded or not
+      {' ', "+Space -Space"},          // 57
+      {'\x0E', "+NumpadEnter -NumpadEnter"},  // Enter's 13 with 28, extended
+      {'\xA3', "+RightCtrl -RightCtrl"},      // 157: 29, extended
+      {'\x5B', "+LeftWin -LeftWin"},          // 219: 91, extended
+      {'|', "+F13 -F13"},              // 100: whatever follows a mark is a key
+      {'\x07', "+#7 -#7"},              // no key: no scan code
+      {'\x10', "+#16 -#16"},            // Shift's shared code is no key either
   };
   for (const Case& c : cases) {
     rig.fake.injector.events.clear();

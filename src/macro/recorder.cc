@@ -77,10 +77,9 @@ class Recording {
   }
 
   void Walk(std::int16_t k) {
-    const auto index = static_cast<std::size_t>(k);
-    const bool down = context_.input.KeyDown.at(index) != 0;
-    std::int16_t& latch = state_.KeyWasDown.at(index);
-    const bool recordable = !IsFunctionKeyScan(k) && k != kScanLeftShift;
+    const bool down = context_.input.KeyDown.at(static_cast<std::size_t>(k)) != 0;
+    std::int16_t& latch = state_.KeyWasDown.at(ToolState::RecorderLatch(k));
+    const bool recordable = !IsHotkeyScan(k);
     if (down && latch == 0) {
       if (IsFunctionKeyScan(k)) {
         stop_ = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "input/key_tables.h"
 #include "macro/key_wait.h"
 #include "support/form_rig.h"
 #include "support/key_chart.h"
@@ -84,14 +85,66 @@ TEST_F(RecorderTest, PassesWithinOneTickGiveADelayOfZero) {
   EXPECT_TRUE(IsMacro(Slot(), "+A |0| -A"));
 }
 
-TEST_F(RecorderTest, UnwatchedKeysAndTheHeldRequestWriteNothing) {
-  keyboard.Hold(scan::Space, 50, 60);
-  keyboard.Hold(scan::RightShift, 70, 80);
-  keyboard.Hold(scan::Shift, 90, 95);  // left Shift again: never recorded
-  keyboard.Down(scan::F5, 200);
+// The keys a recording holds follow RecordKeys; the hotkeys and the held
+// request are never written, whatever it says.
+TEST(RecorderKeysTest, WhatIsRecordedFollowsTheSetting) {
+  struct Case {
+    const char* recordKeys;
+    const char* slot;
+  };
+  const Case cases[] = {
+      {"default", "+A |10| -A"},  // Z, X and Space are not among its keys
+      {"all", "+Z |10| -Z |10| +X |10| -X |10| +Space |10| -Space |10| +A |10| -A"},
+      {"Space Z", "+Z |10| -Z |30| +Space |10| -Space"},
+  };
+  for (const Case& c : cases) {
+    FakeRig r;
+    r.Load();
+    r.form.State().WatchedKeys = WatchedKeysFor(ParseRecordKeys(c.recordKeys).keys);
+    r.form.State().CurrentKey = vk::F5;
+    FakeKeyboard& keys = r.fake.keyboard;
+    keys.Hold(scan::Shift, 0, 30);
+    keys.Hold(scan::F5, 0, 40);
+    keys.Hold(scan::Z, 50, 60);
+    keys.Hold(scan::X, 70, 80);
+    keys.Hold(scan::Space, 90, 100);
+    keys.Hold(scan::A, 110, 120);
+    keys.Hold(scan::RightShift, 130, 140);
+    keys.Hold(scan::Shift, 150, 155);  // left Shift again: never recorded
+    keys.Down(scan::F5, 200);
+    r.form.RecordKeys();
+    EXPECT_TRUE(IsMacro(r.Slot(vk::F5), c.slot)) << c.recordKeys;
+    EXPECT_EQ(r.fake.clock.ElapsedMs(), 201u) << c.recordKeys;
+  }
+}
+
+// Every key of a 105-key keyboard and F13..F24 records under its own code:
+// the keypad, whose scan codes lie between F10's and F11's, does not end
+// the recording; the Windows keys lie above 211; F24's scan code is where
+// F7's latch is kept.
+TEST_F(RecorderTest, EveryKeyRecordsUnderItsOwnCode) {
+  RecordedKeys keys = AllStandardRecordedKeys();
+  for (const ChartKey& key : ChartKeys())
+    if (!key.standard) keys.push_back(static_cast<std::int16_t>(key.scan));
+  rig.form.State().WatchedKeys = WatchedKeysFor(keys);
+  std::string want;
+  double at = 100;
+  for (const ChartKey& key : ChartKeys()) {
+    if (key.scan == scan::Shift || key.scan == scan::RightShift ||
+        std::find(std::begin(kFunctionKeyScans), std::end(kFunctionKeyScans), key.scan) !=
+            std::end(kFunctionKeyScans))
+      continue;
+    keyboard.Hold(key.scan, at, at + 5);
+    want += std::string(want.empty() ? "+" : " |5| +") + std::string(key.name) + " |5| -" +
+            std::string(key.name);
+    at += 10;
+  }
+  // F24's scan code, 118, is where the dispatcher keeps F7's latch: F7
+  // held as the recording began writes no release of F24.
+  rig.form.State().KeyWasDown[vk::F7] = -1;
+  keyboard.Down(scan::F5, at + 40);
   Record();
-  EXPECT_EQ(Slot(), "");
-  EXPECT_EQ(EndedAt(), 201u);
+  EXPECT_TRUE(IsMacro(Slot(), want));
 }
 
 TEST_F(RecorderTest, NothingTouchedRunsUntilAFunctionKeyHoweverLong) {

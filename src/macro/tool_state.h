@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/virtual_keys.h"
 
 namespace brondel {
 
 inline constexpr int kSlotCount = 12;
-inline constexpr int kWatchedKeyCount = 38;
 
 // The shortest time a played key is held, and kept up before it is pressed
 // again, in ticks: two frames at 60 Hz, so that a game reading its keys once
@@ -35,8 +35,9 @@ struct ToolState {
   // Each slot's play mode, by the same index.
   PlayModes Modes{};
   // Latches: the dispatcher indexes them by the function keys' virtual-key
-  // codes (kFirstFunctionKey..kLastFunctionKey), the recorder by scan code;
-  // no watched scan code lies in that range.
+  // codes (kFirstFunctionKey..kLastFunctionKey), the recorder by scan code,
+  // but for a scan code in that range (F24's, 118), whose latch is the
+  // last entry, 256, which no scan code has (RecorderLatch).
   // -1 set, 0 clear; indices 0..256, both bounds included (hence 257).
   std::array<std::int16_t, 257> KeyWasDown{};
   std::int16_t CurrentKey = 0;
@@ -51,7 +52,9 @@ struct ToolState {
   std::string PlaybackError;
   std::string DownMark;
   std::string UpMark;
-  std::array<std::int16_t, kWatchedKeyCount> WatchedKeys{};
+  // The scan codes the keyboard module refreshes and the recorder walks, in
+  // order: the recorded keys with left Shift and F1..F12 (WatchedKeysFor).
+  std::vector<std::int16_t> WatchedKeys;
   // Counts the playbacks that have ended, and tells whether the last one
   // found its keys refused (the focused program runs with higher rights),
   // so that the window can say so once the tick is over.
@@ -59,6 +62,11 @@ struct ToolState {
   bool LastPlaybackRefused = false;
   // Read by the player at the start of each playback; 0..kMaxMinKeyTime.
   std::int32_t MinKeyTime = kDefaultMinKeyTime;
+
+  // The latch the recorder keeps for a scan code: see KeyWasDown.
+  static constexpr std::size_t RecorderLatch(std::int16_t scanCode) {
+    return IsFunctionKey(scanCode) ? 256 : static_cast<std::size_t>(scanCode);
+  }
 
   std::string& Slot(std::int16_t functionKey) {
     return Macros.at(static_cast<std::size_t>(functionKey - kFirstFunctionKey));

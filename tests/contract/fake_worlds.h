@@ -58,6 +58,7 @@ struct FakeFilesWorld {
 struct FakeKeyboardWorld {
   static constexpr const char* kName = "Fake";
   static constexpr bool kSeesKeysHeldAtOpen = true;
+  static constexpr int kUnseenScanCode = -1;
   FakeKeyboardWorld() { fake.injector.echoTo = &fake.keyboard; }
   KeyboardSource& source() { return fake.keyboard; }
   KeyInjector& injector() { return fake.injector; }

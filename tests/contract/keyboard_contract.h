@@ -15,6 +15,9 @@
 //     // Whether a key held down as the source opens reads as down from the
 //     // first read (not so for DirectInput under Wine: see keyboard_source.h).
 //     static constexpr bool kSeesKeysHeldAtOpen;
+//     // A scan code the source cannot show at all, -1 for none (F24's
+//     // under Wine 8's DirectInput).
+//     static constexpr int kUnseenScanCode;
 //     // The user's own key through the system (not through injector()), at
 //     // once or about 30 ms from now, while the caller waits.
 //     void UserKey(int scanCode, bool down);
@@ -30,7 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
+#include "input/key_tables.h"
 #include "platform/key_injector.h"
 #include "platform/keyboard_source.h"
 #include "platform/system_error.h"
@@ -50,6 +56,11 @@ class KeyboardContract : public ::testing::Test {
       if ((state[static_cast<std::size_t>(scanCode)] != 0) == down) return true;
       source.WaitForChange(100);
     }
+    // What the source shows instead, for the failure's message.
+    std::string shown;
+    for (std::size_t code = 0; code < state.size(); ++code)
+      if (state[code] != 0) shown += " " + std::to_string(code);
+    std::printf("the source shows down:%s\n", shown.empty() ? " nothing" : shown.c_str());
     return false;
   }
 
@@ -68,24 +79,22 @@ TYPED_TEST_P(KeyboardContract, ASourceThatIsNotOpenRefusesToRead) {
   EXPECT_THROW(source.Read(state), SystemError);
 }
 
-// The keys a recording reads and a playback sends, plain and E0-prefixed,
-// and the shifts and locks beside them.
+// Every key a recording may read and a playback send, plain and
+// E0-prefixed, as the player sends it: its virtual key, scan code and flag.
 TYPED_TEST_P(KeyboardContract, InjectedKeysAreSeenWithTheScanCodeTheyWereSentWith) {
   KeyboardSource& source = this->world_.source();
   KeyInjector& injector = this->world_.injector();
   source.Open(this->world_.window());
-  const int keys[] = {30, 31, 32, 17, 2, 11, 28, 42, 54, 56, 57, 70,  // plain
-                      200, 203, 205, 208, 199, 207, 201, 209, 210, 211, 157};
-  for (const int scan : keys) {
-    SCOPED_TRACE(scan);
-    const std::uint32_t extended = scan >= 128 ? kKeyEventExtendedKey : 0;
-    const auto make = static_cast<std::uint8_t>(scan & 0x7F);
-    injector.SendKey(0, make, extended);
+  for (const KeyInfo& key : kKeys) {
+    SCOPED_TRACE(std::string(key.name));
+    if (key.scan == TypeParam::kUnseenScanCode) continue;
+    const std::uint32_t extended = key.Extended() ? kKeyEventExtendedKey : 0;
+    injector.SendKey(key.SentVirtualKey(), key.MakeCode(), extended);
     injector.WaitDelivered();
-    EXPECT_TRUE(this->Sees(scan, true));
-    injector.SendKey(0, make, extended | kKeyEventKeyUp);
+    EXPECT_TRUE(this->Sees(key.scan, true));
+    injector.SendKey(key.SentVirtualKey(), key.MakeCode(), extended | kKeyEventKeyUp);
     injector.WaitDelivered();
-    EXPECT_TRUE(this->Sees(scan, false));
+    EXPECT_TRUE(this->Sees(key.scan, false));
   }
   source.Release();
 }

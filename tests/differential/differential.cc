@@ -8,6 +8,8 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "app/form_brondel.h"
 #include "input/key_tables.h"
@@ -22,22 +24,18 @@ constexpr int kIdleLimitMs = 50'000;
 // Keys kept at least this far from each other and from the program's own.
 constexpr int kMarginMs = 10;
 
-struct KeyName {
-  int scan;
-  const char* keysym;
-};
-// The recordable keys, then the others a session uses.
-constexpr KeyName kRecordable[] = {
-    {30, "a"},      {31, "s"},     {32, "d"},      {17, "w"},      {36, "j"},
-    {37, "k"},      {38, "l"},     {23, "i"},      {48, "b"},      {49, "n"},
-    {2, "1"},       {3, "2"},      {10, "9"},      {11, "0"},      {200, "Up"},
-    {208, "Down"},  {203, "Left"}, {205, "Right"}, {28, "Return"}, {210, "Insert"},
-    {199, "Home"},  {201, "Prior"}, {209, "Next"}, {211, "Delete"}, {207, "End"},
-};
-constexpr KeyName kOthers[] = {
-    {42, "Shift_L"}, {54, "Shift_R"}, {59, "F1"}, {60, "F2"},  {61, "F3"},
-    {62, "F4"},      {63, "F5"},      {64, "F6"}, {65, "F7"},  {66, "F8"},
-    {67, "F9"},      {68, "F10"},     {87, "F11"}, {88, "F12"},
+// The keys a recording holds: the program's default set (the generator
+// draws from it in its order, so a seed gives the same session).
+const RecordedKeys& Recordable() {
+  static const RecordedKeys keys = DefaultRecordedKeys();
+  return keys;
+}
+
+// The X keysyms of the keys whose name is not their keysym; a letter's is
+// its lower case, the rest go by their names.
+constexpr std::pair<std::string_view, std::string_view> kKeysyms[] = {
+    {"Enter", "Return"},      {"PageUp", "Prior"},      {"PageDown", "Next"},
+    {"LeftShift", "Shift_L"}, {"RightShift", "Shift_R"},
 };
 // F10 opens a window's menu on Windows, F1 its help: left out.
 constexpr int kFunctionKeys[] = {60, 61, 62, 63, 64, 65, 66, 67, 87, 88};
@@ -54,6 +52,9 @@ class Draw {
   template <typename T, std::size_t N>
   const T& Pick(const T (&items)[N]) {
     return items[static_cast<std::size_t>(Between(0, static_cast<int>(N) - 1))];
+  }
+  std::int16_t Pick(const RecordedKeys& items) {
+    return items[static_cast<std::size_t>(Between(0, static_cast<int>(items.size()) - 1))];
   }
   // A duration that stays clear of the timing adjustment, where a recorded
   // delay stops giving a wait.
@@ -79,13 +80,13 @@ int RecordContent(Draw& draw, Segment& segment, int at, int adjust) {
   for (int item = 0; item < items; ++item) {
     const int kind = draw.Between(0, 2);
     if (kind == 0) {  // a tap
-      const int scan = draw.Pick(kRecordable).scan;
+      const int scan = draw.Pick(Recordable());
       const int hold = draw.Duration(25, 150, adjust);
       Key(segment, at, scan, true);
       Key(segment, at + hold, scan, false);
       at += hold;
     } else if (kind == 1) {  // a hold, long enough for a playback to wait
-      const int scan = draw.Pick(kRecordable).scan;
+      const int scan = draw.Pick(Recordable());
       const int hold = draw.Duration(350, 1200, adjust);
       Key(segment, at, scan, true);
       Key(segment, at + hold, scan, false);
@@ -94,7 +95,7 @@ int RecordContent(Draw& draw, Segment& segment, int at, int adjust) {
       std::vector<int> keys;
       const int count = draw.Between(2, 3);
       while (static_cast<int>(keys.size()) < count) {
-        const int scan = draw.Pick(kRecordable).scan;
+        const int scan = draw.Pick(Recordable());
         if (std::find(keys.begin(), keys.end(), scan) == keys.end()) keys.push_back(scan);
       }
       for (const int scan : keys) {
@@ -117,18 +118,18 @@ int RecordContent(Draw& draw, Segment& segment, int at, int adjust) {
 }  // namespace
 
 std::string KeysymOf(int scan) {
-  for (const KeyName& key : kRecordable)
-    if (key.scan == scan) return key.keysym;
-  for (const KeyName& key : kOthers)
-    if (key.scan == scan) return key.keysym;
-  return "?";
+  const KeyInfo* key = KeyOfScan(static_cast<std::int16_t>(scan));
+  if (key == nullptr) return "?";
+  for (const auto& [name, keysym] : kKeysyms)
+    if (key->name == name) return std::string(keysym);
+  if (key->name.size() == 1 && key->name[0] >= 'A' && key->name[0] <= 'Z')
+    return std::string(1, static_cast<char>(key->name[0] - 'A' + 'a'));
+  return std::string(key->name);
 }
 
 int ScanOfKeysym(const std::string& keysym) {
-  for (const KeyName& key : kRecordable)
-    if (keysym == key.keysym) return key.scan;
-  for (const KeyName& key : kOthers)
-    if (keysym == key.keysym) return key.scan;
+  for (const KeyInfo& key : kKeys)
+    if (KeysymOf(key.scan) == keysym) return key.scan;
   return -1;
 }
 

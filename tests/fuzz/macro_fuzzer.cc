@@ -103,6 +103,16 @@ std::vector<std::pair<std::uint8_t, bool>> ExpectedEvents(std::string_view slot,
   return events;
 }
 
+// The slot byte an injection stands for: keypad Enter goes out as Enter's
+// virtual key, told apart by its scan code.
+std::uint8_t SlotKeyOf(const InjectedKey& sent) {
+  const KeyInfo* key = KeyOfScan(static_cast<std::int16_t>(
+      sent.scanCode | ((sent.flags & kKeyEventExtendedKey) != 0 ? 128 : 0)));
+  if (sent.scanCode != 0 && key != nullptr && key->SentVirtualKey() == sent.virtualKey)
+    return key->code;
+  return sent.virtualKey;
+}
+
 // Each key stays down, and then up, for at least `minKeyTime` ticks: an
 // event starts (its first injection goes out) no sooner than that after the
 // key's last opposite event started. The releases that follow right Shift
@@ -113,20 +123,20 @@ void CheckMinKeyTime(const std::vector<InjectedKey>& sent,
   bool seen[256][2] = {};
   std::size_t runLength = 0;
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    const InjectedKey& key = sent[i];
-    const bool release = (key.flags & kKeyEventKeyUp) != 0;
+    const std::uint8_t key = SlotKeyOf(sent[i]);
+    const bool release = (sent[i].flags & kKeyEventKeyUp) != 0;
     // An event is a run of up to 20 equal injections.
-    const bool same = i > 0 && sent[i - 1].virtualKey == key.virtualKey &&
+    const bool same = i > 0 && SlotKeyOf(sent[i - 1]) == key &&
                       ((sent[i - 1].flags & kKeyEventKeyUp) != 0) == release;
     runLength = same && runLength < kInjectionsPerEvent ? runLength + 1 : 1;
     if (runLength != 1) continue;
-    if (seen[key.virtualKey][!release] && (release ? releasesToo : true))
-      Check(key.atMs >= lastStart[key.virtualKey][!release] +
+    if (seen[key][!release] && (release ? releasesToo : true))
+      Check(sent[i].atMs >= lastStart[key][!release] +
                             static_cast<std::uint64_t>(minKeyTime),
             release ? "a key is held for the minimum key time"
                     : "a key stays up for the minimum key time");
-    seen[key.virtualKey][release] = true;
-    lastStart[key.virtualKey][release] = key.atMs;
+    seen[key][release] = true;
+    lastStart[key][release] = sent[i].atMs;
   }
 }
 
@@ -261,7 +271,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
           "every event of the slot is sent");
     for (std::size_t i = 0; i < expected.size() * kInjectionsPerEvent; ++i) {
       const auto& [key, release] = expected[i / kInjectionsPerEvent];
-      Check(sent[i].virtualKey == key &&
+      Check(SlotKeyOf(sent[i]) == key &&
                 ((sent[i].flags & kKeyEventKeyUp) != 0) == release,
             "the events sent are the slot's, in order");
     }
@@ -285,19 +295,19 @@ void FuzzPlayback(const std::uint8_t* data, std::size_t size) {
 
 // --- recording ---
 
-// Keys a timeline can flip: the 38 watched ones and some that are not.
-constexpr std::int16_t kTimelineKeys[] = {
-    30, 31, 32, 17, 36, 37, 38, 23, 48, 49, 2,   3,   10,  11,  42,  60,
-    59, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88,  200, 208, 203, 205, 28,
-    210, 199, 201, 209, 211, 207, 54, 57, 44, 1, 29, 157, 4, 5,
-};
+// Keys a timeline can flip: every key of the table, the ones watched by
+// default first.
+constexpr std::array<std::int16_t, kKeyCount> TimelineKeys() {
+  std::array<std::int16_t, kKeyCount> keys{};
+  for (std::size_t i = 0; i < kKeyCount; ++i) keys[i] = kKeys[i].scan;
+  return keys;
+}
+constexpr std::array<std::int16_t, kKeyCount> kTimelineKeys = TimelineKeys();
 
-bool IsRecordable(std::uint8_t virtualKey) {
-  for (std::int16_t scan : kWatchedKeyTable)
-    if (!IsFunctionKeyScan(scan) && scan != kScanLeftShift &&
-        ScanToVirtualKey(scan) == virtualKey)
-      return true;
-  return false;
+bool IsRecordable(const RecordedKeys& recorded, std::uint8_t virtualKey) {
+  const KeyInfo* key = KeyOfCode(virtualKey);
+  return key != nullptr &&
+         std::find(recorded.begin(), recorded.end(), key->scan) != recorded.end();
 }
 
 struct RecordedEvent {
@@ -307,8 +317,8 @@ struct RecordedEvent {
 
 // Parses a slot by the writer's form: an event first; a delay field ("|",
 // 1 to 10 digits of a 32-bit number, "|") only between events; a key's
-// events alternate from a press; only recordable keys. Aborts otherwise.
-std::vector<RecordedEvent> ParseWritten(const std::string& slot) {
+// events alternate from a press; only the keys `recorded`. Aborts otherwise.
+std::vector<RecordedEvent> ParseWritten(const std::string& slot, const RecordedKeys& recorded) {
   std::vector<RecordedEvent> events;
   bool down[256] = {};
   std::size_t pos = 0;
@@ -331,7 +341,7 @@ std::vector<RecordedEvent> ParseWritten(const std::string& slot) {
     Check(c == kDownMarkCode || c == kUpMarkCode, "an element starts with a mark");
     Check(pos + 1 < slot.size(), "a mark has its key");
     const auto key = static_cast<std::uint8_t>(slot[pos + 1]);
-    Check(IsRecordable(key), "only recordable keys are written");
+    Check(IsRecordable(recorded, key), "only recordable keys are written");
     const bool release = c == kUpMarkCode;
     Check(down[key] == release, "a key's events alternate from a press");
     down[key] = !release;
@@ -345,6 +355,9 @@ std::vector<RecordedEvent> ParseWritten(const std::string& slot) {
 
 Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   const auto trigger = static_cast<std::int16_t>(kFirstFunctionKey + data[1] % 12);
+  // RecordKeys: the default keys, or every key but the hotkeys.
+  const RecordedKeys recorded =
+      (data[1] / 12) % 2 == 0 ? DefaultRecordedKeys() : AllStandardRecordedKeys();
   const std::uint64_t readCost = ReadCostMicros(data[2]);
   const std::uint8_t failPattern = data[3];
 
@@ -391,13 +404,15 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
     Check(number <= boundReads, "a recording ends within its reads");
     return ReadFails(failPattern, number);
   };
+  rig.form.State().WatchedKeys = WatchedKeysFor(recorded);
   rig.form.State().CurrentKey = trigger;
   rig.form.RecordKeys();
   Check(!rig.fake.keyStates.ScrollLockEntryOn(), "Scroll Lock is off after a recording");
 
   const std::string slot = rig.Slot(trigger);
-  Check(slot.size() <= kMaxMacroLength + 62, "a slot holds at most 10062 characters");
-  const std::vector<RecordedEvent> events = ParseWritten(slot);
+  Check(slot.size() <= LongestRecordedSlot(recorded.size()),
+        "a slot holds at most the length limit and one pass of every recorded key");
+  const std::vector<RecordedEvent> events = ParseWritten(slot, recorded);
 
   // Kept in the macros file and read back at the next start: the same slot.
   std::array<std::string, kSlotCount> macros;
@@ -420,7 +435,7 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
         "a recording plays back every event");
   for (std::size_t i = 0; i < events.size() * kInjectionsPerEvent; ++i) {
     const RecordedEvent& event = events[i / kInjectionsPerEvent];
-    Check(sent[i].virtualKey == event.key &&
+    Check(SlotKeyOf(sent[i]) == event.key &&
               ((sent[i].flags & kKeyEventKeyUp) != 0) == event.release,
           "a recording plays back as recorded");
   }

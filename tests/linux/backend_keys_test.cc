@@ -19,23 +19,30 @@
 namespace brondel {
 namespace {
 
+
 using testing::XClient;
 using testing::XvfbServer;
 
-// Every key of the program's tables and what the default keymap calls it.
+// Every key of the program's table and what the default keymap calls it;
+// F13..F24 carry XF86 symbols, or none, there: their key codes instead.
 struct KeyRow {
   int scanCode;
-  const char* keysym;
+  const char* keysym;  // null: go by `keyCode`
+  int keyCode = 0;
 };
 // clang-format off
-constexpr KeyRow kKeys[] = {
+constexpr KeyRow kKeyRows[] = {
   {1, "Escape"}, {2, "1"}, {3, "2"}, {4, "3"}, {5, "4"}, {6, "5"}, {7, "6"},
-  {8, "7"}, {9, "8"}, {10, "9"}, {11, "0"}, {14, "BackSpace"}, {15, "Tab"},
+  {8, "7"}, {9, "8"}, {10, "9"}, {11, "0"}, {12, "minus"}, {13, "equal"},
+  {14, "BackSpace"}, {15, "Tab"},
   {16, "q"}, {17, "w"}, {18, "e"}, {19, "r"}, {20, "t"}, {21, "y"}, {22, "u"},
-  {23, "i"}, {24, "o"}, {25, "p"}, {28, "Return"}, {29, "Control_L"},
+  {23, "i"}, {24, "o"}, {25, "p"}, {26, "bracketleft"}, {27, "bracketright"},
+  {28, "Return"}, {29, "Control_L"},
   {30, "a"}, {31, "s"}, {32, "d"}, {33, "f"}, {34, "g"}, {35, "h"}, {36, "j"},
-  {37, "k"}, {38, "l"}, {42, "Shift_L"}, {44, "z"}, {45, "x"}, {46, "c"},
-  {47, "v"}, {48, "b"}, {49, "n"}, {50, "m"}, {54, "Shift_R"}, {56, "Alt_L"},
+  {37, "k"}, {38, "l"}, {39, "semicolon"}, {40, "apostrophe"}, {41, "grave"},
+  {42, "Shift_L"}, {43, "backslash"}, {44, "z"}, {45, "x"}, {46, "c"},
+  {47, "v"}, {48, "b"}, {49, "n"}, {50, "m"}, {51, "comma"}, {52, "period"},
+  {53, "slash"}, {54, "Shift_R"}, {55, "KP_Multiply"}, {56, "Alt_L"},
   {57, "space"}, {58, "Caps_Lock"},
   {59, "F1"}, {60, "F2"}, {61, "F3"}, {62, "F4"}, {63, "F5"}, {64, "F6"},
   {65, "F7"}, {66, "F8"}, {67, "F9"}, {68, "F10"}, {87, "F11"}, {88, "F12"},
@@ -43,11 +50,17 @@ constexpr KeyRow kKeys[] = {
   {71, "KP_Home"}, {72, "KP_Up"}, {73, "KP_Prior"}, {74, "KP_Subtract"},
   {75, "KP_Left"}, {76, "KP_Begin"}, {77, "KP_Right"}, {78, "KP_Add"},
   {79, "KP_End"}, {80, "KP_Down"}, {81, "KP_Next"}, {82, "KP_Insert"},
-  {83, "KP_Delete"},
+  {83, "KP_Delete"}, {86, "less"},
+  {100, nullptr, 191}, {101, nullptr, 192}, {102, nullptr, 193},
+  {103, nullptr, 194}, {104, nullptr, 195}, {105, nullptr, 196},
+  {106, nullptr, 197}, {107, nullptr, 198}, {108, nullptr, 199},
+  {109, nullptr, 200}, {110, nullptr, 201}, {118, nullptr, 202},
   // E0 keys
-  {157, "Control_R"}, {181, "KP_Divide"}, {199, "Home"}, {200, "Up"},
+  {156, "KP_Enter"}, {157, "Control_R"}, {181, "KP_Divide"}, {183, "Print"},
+  {184, "Alt_R"}, {197, "Pause"}, {199, "Home"}, {200, "Up"},
   {201, "Prior"}, {203, "Left"}, {205, "Right"}, {207, "End"}, {208, "Down"},
-  {209, "Next"}, {210, "Insert"}, {211, "Delete"},
+  {209, "Next"}, {210, "Insert"}, {211, "Delete"}, {219, "Super_L"},
+  {220, "Super_R"}, {221, "Menu"},
 };
 // clang-format on
 
@@ -59,29 +72,26 @@ class X11KeysTest : public ::testing::Test {
 };
 
 TEST_F(X11KeysTest, EveryTableKeyMapsBothWaysByItsKeyName) {
-  // The table above must cover the program's own tables.
-  for (std::int16_t scan : kWatchedKeyTable) {
+  // The table above must cover the program's own.
+  for (const KeyInfo& key : kKeys) {
     bool listed = false;
-    for (const KeyRow& row : kKeys) listed |= row.scanCode == scan;
-    EXPECT_TRUE(listed) << "watched scan code " << scan;
-  }
-  for (int scan = 0; scan < 256; ++scan) {
-    if (ScanToVirtualKey(static_cast<std::int16_t>(scan)) == 0) continue;
-    bool listed = false;
-    for (const KeyRow& row : kKeys) listed |= row.scanCode == scan;
-    EXPECT_TRUE(listed) << "scan-to-virtual scan code " << scan;
+    for (const KeyRow& row : kKeyRows) listed |= row.scanCode == key.scan;
+    EXPECT_TRUE(listed) << key.name;
   }
 
   X11KeyCodes evdevOnly;
   evdevOnly.Build(session_.Get(), false);
-  for (const KeyRow& row : kKeys) {
-    SCOPED_TRACE(row.keysym);
+  for (const KeyRow& row : kKeyRows) {
+    SCOPED_TRACE(row.scanCode);
     const auto scan = static_cast<std::uint8_t>(row.scanCode);
     const KeyCode code = session_.KeyCodes().KeyCodeOf(scan);
     ASSERT_NE(code, 0);
     EXPECT_EQ(session_.KeyCodes().ScanCodeOf(code), scan);
-    EXPECT_STREQ(XKeysymToString(XkbKeycodeToKeysym(session_.Get(), code, 0, 0)),
-                 row.keysym);
+    if (row.keysym != nullptr)
+      EXPECT_STREQ(XKeysymToString(XkbKeycodeToKeysym(session_.Get(), code, 0, 0)),
+                   row.keysym);
+    else
+      EXPECT_EQ(code, row.keyCode);
     // The evdev numbering alone gives the same keys on this server.
     EXPECT_EQ(evdevOnly.KeyCodeOf(scan), code);
   }
@@ -102,12 +112,9 @@ TEST_F(X11KeysTest, InjectedKeysReachTheSourceWithTheSameScanCode) {
   X11KeyboardSource source(session_);
   source.Open(0);
   X11KeyInjector injector(session_);
-  // The recordable keys, Alt Space R of the restore sequence, Scroll Lock.
+  // Every key of the table: what a recording may hold and a playback send.
   std::vector<int> keys;
-  for (std::int16_t scan : kWatchedKeyTable)
-    if (scan != kScanLeftShift && !IsFunctionKeyScan(scan)) keys.push_back(scan);
-  keys.insert(keys.end(), {56, 57, 19, 70});
-  ASSERT_EQ(keys.size(), 29u);
+  for (const KeyInfo& key : kKeys) keys.push_back(key.scan);
   for (int scan : keys) {
     SCOPED_TRACE(scan);
     const std::uint32_t extended = scan >= 128 ? kKeyEventExtendedKey : 0;

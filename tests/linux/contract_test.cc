@@ -218,6 +218,7 @@ class X11KeyboardWorld {
  public:
   static constexpr const char* kName = "X11";
   static constexpr bool kSeesKeysHeldAtOpen = true;
+  static constexpr int kUnseenScanCode = -1;
 
   X11KeyboardWorld() {
     Display* display = client_.Get();

@@ -124,6 +124,67 @@ TEST(BrondelE2E, RecordsAndPlaysIntoTheFocusedWindow) {
   EXPECT_FALSE(c.ScrollLockLightOn());
 }
 
+// The changes of each key, repeats of one event folded: "+z -z +x".
+std::string KeyChanges(const std::vector<LoggedKey>& events) {
+  std::string text;
+  std::map<std::string, bool> down;
+  for (const LoggedKey& key : events) {
+    if (down[key.keysym] == key.press) continue;  // one of an event's 20
+    down[key.keysym] = key.press;
+    text += (text.empty() ? "" : " ") + std::string(key.press ? "+" : "-") + key.keysym + "/" +
+            std::to_string(key.keyCode);
+  }
+  return text;
+}
+
+// RecordKeys in settings.ini chooses what a recording holds: with the
+// default, Z, X and Space are left out; with all, they are recorded, kept in
+// the macros file by name, and played with their own key codes (evdev
+// numbering: Z 52, X 53, Space 65).
+TEST(BrondelE2E, RecordKeysAllRecordsAndPlaysZXAndSpace) {
+  struct Case {
+    const char* settings;  // null: a fresh folder
+    const char* played;
+  };
+  const Case cases[] = {
+      {nullptr, "+a/38 -a/38"},
+      {"[Brondel]\nRecordKeys=all\n",
+       "+z/52 -z/52 +x/53 -x/53 +space/65 -space/65 +a/38 -a/38"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.settings != nullptr ? test.settings : "fresh folder");
+    BrondelRig rig;
+    if (test.settings != nullptr) {
+      std::filesystem::create_directories(rig.ConfigDir());
+      std::ofstream(rig.ConfigDir() + "/settings.ini") << test.settings;
+    }
+    ASSERT_TRUE(rig.StartBrondel());
+    ASSERT_TRUE(rig.StartStandIn());
+    XClient& c = rig.Client();
+    rig.PressShiftF5();
+    int at = 400;
+    for (const char* key : {"z", "x", "space", "a"}) {
+      c.At(at);
+      c.Down(key);
+      c.At(at + 100);
+      c.Up(key);
+      at += 200;
+    }
+    c.At(at + 200);
+    c.Tap("F5");
+    ASSERT_TRUE(XClient::WaitUntil([&] { return !c.ScrollLockLightOn(); }, 2000));
+    const std::string macros = rig.ConfigDir() + "/macros.txt";
+    ASSERT_TRUE(XClient::WaitUntil([&] { return std::filesystem::exists(macros); }, 2000));
+    std::ifstream in(macros);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(file.find(test.settings != nullptr ? "F5: +Z |" : "F5: +A |"), std::string::npos)
+        << file;
+    c.At(at + 700);
+    EXPECT_EQ(KeyChanges(PlayF5(rig, 1500)), test.played);
+    EXPECT_EQ(c.KeysDown(), 0);
+  }
+}
+
 TEST(BrondelE2E, RightShiftEndsThePlaybackWithNoKeyLeftDown) {
   BrondelRig rig;
   ASSERT_TRUE(rig.StartBrondel());

@@ -83,8 +83,16 @@ std::string Describe(const FakeInjector& injector, bool delays, std::uint64_t st
     }
     last = event.atMs;
     std::string token = (event.flags & kKeyEventKeyUp) != 0 ? "-" : "+";
-    token += ReadableKey(event.virtualKey);
-    const ChartKey* key = ChartKeyOf(event.virtualKey);
+    // A key sent as another's virtual key (keypad Enter as Enter) is told
+    // by its scan code.
+    const int sentScan =
+        event.scanCode + ((event.flags & kKeyEventExtendedKey) != 0 ? 0x80 : 0);
+    const ChartKey* key = ChartKeySent(event.virtualKey, sentScan);
+    if (key != nullptr)
+      token += key->name;
+    else
+      token += ReadableKey(event.virtualKey);
+    if (key == nullptr) key = ChartKeyOf(event.virtualKey);
     const int scan = key == nullptr ? 0 : key->scan;
     const auto wantScan = static_cast<std::uint8_t>(scan & 0x7F);
     const std::uint32_t wantFlags = (scan & 0x80) != 0 ? kKeyEventExtendedKey : 0;

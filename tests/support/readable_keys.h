@@ -15,8 +15,8 @@ namespace brondel {
 //   +A |120| -A +Right |0| +Up
 //
 // "+Key" a press, "-Key" a release, "|N|" a delay before the element after
-// it. Keys go by their chart names (support/key_chart.h); a key the program
-// does not watch is "#" and its virtual-key code ("+#90").
+// it. Keys go by their chart names (support/key_chart.h); a byte that is no
+// key is "#" and its code ("+#7").
 
 // A key's readable name: its chart name, or "#" and its virtual-key code.
 std::string ReadableKey(std::uint8_t virtualKey);

@@ -164,6 +164,10 @@ class Win32KeyboardWorld {
   // NOTE: Wine's DirectInput builds the state from the key events it sees
   // after the device is acquired.
   static constexpr bool kSeesKeysHeldAtOpen = false;
+  // NOTE: Wine 8's DirectInput never shows F24 down, sent as the player
+  // sends it (VK_F24, scan code 0x76); every other key of the table reads
+  // back. Real Windows is yet to be tried.
+  static constexpr int kUnseenScanCode = 118;
 
   ~Win32KeyboardWorld() {
     if (typist_.joinable()) typist_.join();

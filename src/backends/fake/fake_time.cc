@@ -162,7 +162,11 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   events.push_back({virtualKey, scanCode, flags, clock_.ElapsedMs()});
   atMicros.push_back(clock_.micros);
   clock_.micros += costMicros;
-  down_[virtualKey] = (flags & kKeyEventKeyUp) == 0;
+  const std::size_t key =
+      scanCode != 0 ? scanCode | ((flags & kKeyEventExtendedKey) != 0 ? 128u : 0u)
+                    : 256u + virtualKey;
+  down_[key] = (flags & kKeyEventKeyUp) == 0;
+  virtualKeyOf_[key] = virtualKey;
   if (echoTo != nullptr && scanCode != 0) {
     const int scan = scanCode | ((flags & kKeyEventExtendedKey) != 0 ? 128 : 0);
     const double nowMs = static_cast<double>(clock_.micros) / 1000;
@@ -191,7 +195,7 @@ void FakeInjector::WaitDelivered() {
 std::vector<std::uint8_t> FakeInjector::KeysDown() const {
   std::vector<std::uint8_t> keys;
   for (std::size_t key = 0; key < down_.size(); ++key)
-    if (down_[key]) keys.push_back(static_cast<std::uint8_t>(key));
+    if (down_[key]) keys.push_back(virtualKeyOf_[key]);
   return keys;
 }
 

@@ -154,7 +154,8 @@ class FakeInjector : public KeyInjector {
   // An elevated window has the focus: answers `focusElevated`.
   bool FocusRefusesKeys() override;
 
-  // Keys whose last event was a press, as the target window sees them.
+  // The virtual keys of the keys whose last event was a press, as the
+  // target window sees them.
   std::vector<std::uint8_t> KeysDown() const;
 
   std::vector<InjectedKey> events;
@@ -175,7 +176,11 @@ class FakeInjector : public KeyInjector {
  private:
   FakeSystem& system_;
   FakeClock& clock_;
-  std::array<bool, 256> down_{};  // by virtual key
+  // By physical key, as the target's system sees it: the scan code with
+  // its E0 bit (keypad Enter and Enter share a virtual key), or 256 plus
+  // the virtual key for a key sent without one; and the virtual key of each.
+  std::array<bool, 512> down_{};
+  std::array<std::uint8_t, 512> virtualKeyOf_{};
 };
 
 }  // namespace brondel

@@ -18,6 +18,14 @@ HKL FocusLayout() {
   return GetKeyboardLayout(thread);
 }
 
+// The keys whose virtual key follows the layout: the letters, digits and
+// punctuation of the main block (set-1 codes, none of them an E0 key).
+bool IsTypingKey(std::uint8_t scanCode) {
+  return (scanCode >= 2 && scanCode <= 13) || (scanCode >= 16 && scanCode <= 27) ||
+         (scanCode >= 30 && scanCode <= 41) || (scanCode >= 43 && scanCode <= 53) ||
+         scanCode == 86;
+}
+
 // What UIPI goes by: the integrity level of a process's token (its
 // mandatory label's last RID) and whether the token is an elevated one.
 struct Rank {
@@ -65,13 +73,14 @@ void Win32KeyInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   // virtual key the focused program's layout gives that key (on AZERTY the
   // key at the US A position is 'Q'), so that key messages and DirectInput
   // agree with what the user's own press there would give.
-  // NOTE: only for keys off the E0 block: the arrows and the editing keys
-  // have the same virtual key on every layout, and some systems do not map
-  // an E0 scan code back.
+  // NOTE: only for the typing keys, the letters, digits and punctuation of
+  // the main block: the others have the same virtual key on every layout,
+  // some systems do not map an E0 scan code back, and the layout gives the
+  // keypad's keys the virtual keys they have with Num Lock off (Home for 7).
   // HACK: KEYEVENTF_SCANCODE would let the system look the key up itself,
   // but Wine 8 then delivers virtual key 0; so the lookup is ours.
   WORD key = virtualKey;
-  if (scanCode != 0 && (flags & KEYEVENTF_EXTENDEDKEY) == 0) {
+  if (IsTypingKey(scanCode) && (flags & KEYEVENTF_EXTENDEDKEY) == 0) {
     const UINT mapped = MapVirtualKeyExW(scanCode, MAPVK_VSC_TO_VK_EX, FocusLayout());
     if (mapped != 0 && mapped <= 0xFF) key = static_cast<WORD>(mapped);
   }

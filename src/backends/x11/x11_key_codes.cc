@@ -39,14 +39,20 @@ constexpr X11KeyName kKeyNames[] = {
   {75, "KP4", 75}, {76, "KP5", 76}, {77, "KP6", 77}, {78, "KPAD", 78},
   {79, "KP1", 79}, {80, "KP2", 80}, {81, "KP3", 81}, {82, "KP0", 82},
   {83, "KPDL", 83}, {86, "LSGT", 86}, {87, "FK11", 87}, {88, "FK12", 88},
+  // F13..F24: the standard keymap gives them XF86 symbols, not F13..F24;
+  // their names and key codes (191..202) are what stays put.
+  {100, "FK13", 183}, {101, "FK14", 184}, {102, "FK15", 185},
+  {103, "FK16", 186}, {104, "FK17", 187}, {105, "FK18", 188},
+  {106, "FK19", 189}, {107, "FK20", 190}, {108, "FK21", 191},
+  {109, "FK22", 192}, {110, "FK23", 193}, {118, "FK24", 194},
   // The E0 keys: set-1 code + 128, and evdev codes of their own.
   {156, "KPEN", 96}, {157, "RCTL", 97}, {181, "KPDV", 98},
-  {183, "PRSC", 99}, {184, "RALT", 100},
+  {183, "PRSC", 99}, {184, "RALT", 100}, {197, "PAUS", 119},
   {199, "HOME", 102}, {200, "UP", 103}, {201, "PGUP", 104},
   {203, "LEFT", 105}, {205, "RGHT", 106}, {207, "END", 107},
   {208, "DOWN", 108}, {209, "PGDN", 109}, {210, "INS", 110},
   {211, "DELE", 111}, {219, "LWIN", 125}, {220, "RWIN", 126},
-  {221, "MENU", 127},
+  {221, "COMP", 127},  // Menu: MENU is only an alias of COMP
 };
 // clang-format on
 
