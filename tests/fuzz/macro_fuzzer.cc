@@ -387,6 +387,8 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   keyboard.readCostMicros = readCost;
   keyboard.polling = polling;
 
+  // The timeline's changes, the request's and the ending's.
+  keyboard.ReserveScript((size - kRecordingHeader) / 2 + std::size(kTimelineKeys) + 8);
   // The request, Shift + the function key, held as the recording starts.
   const std::int16_t triggerScan = TriggerScanCode(trigger);
   bool isDown[256] = {};

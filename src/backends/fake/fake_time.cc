@@ -77,11 +77,14 @@ bool FakeKeyboard::AbortDue() {
 
 void FakeKeyboard::Sort() {
   if (sorted_) return;
-  // Stable: changes scripted for one moment apply in the order given.
-  std::stable_sort(script_.begin() + static_cast<std::ptrdiff_t>(next_),
-                   script_.end(), [](const Change& a, const Change& b) {
-                     return a.atMicros < b.atMicros;
-                   });
+  // Stable: changes scripted for one moment apply in the order given. A
+  // script written in time order, as most are, is left as it is.
+  const auto earlier = [](const Change& a, const Change& b) {
+    return a.atMicros < b.atMicros;
+  };
+  const auto from = script_.begin() + static_cast<std::ptrdiff_t>(next_);
+  if (!std::is_sorted(from, script_.end(), earlier))
+    std::stable_sort(from, script_.end(), earlier);
   sorted_ = true;
 }
 

@@ -98,6 +98,8 @@ class FakeKeyboard : public KeyboardSource {
   void Up(int scanCode, double atMs);
   // Down at `fromMs`, up at `toMs`.
   void Hold(int scanCode, double fromMs, double toMs);
+  // Room for this many scripted changes in all, made at once.
+  void ReserveScript(std::size_t changes) { script_.reserve(changes); }
   // Script: the program is ended from outside at `atMs` (a signal, the
   // session ending): the read or wait that reaches that moment raises
   // `abortRequest`, and a wait then ends at once, as the real ones wake.
