@@ -105,8 +105,21 @@ std::uint64_t StepsUntil(std::uint64_t now, std::uint64_t at, std::uint64_t step
   return at <= now ? 0 : (at - now + step - 1) / step;
 }
 
-// Made once, thrown as copies: a copy shares the text instead of making it
-// anew, and a fuzzed recording fails thousands of reads.
+// Throws a copy of `error` when `fail`. Made once, the errors are thrown as
+// copies, which share the text rather than make it anew: a fuzzed recording
+// fails thousands of reads. Left out of AddressSanitizer's instrumentation
+// (there is nothing here for it to check) and out of line: where a throw is
+// instrumented, AddressSanitizer makes a system call before it, on top of
+// the one its hook on the throw makes, and that call cost more than the
+// rest of a failing read. Not marked as never returning, which would bring
+// the call back at the caller.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((noinline, no_sanitize("address")))
+#endif
+void ThrowIf(bool fail, const SystemError& error) {
+  if (fail) throw error;
+}
+
 const SystemError& NotAcquired() {
   static const SystemError error("keyboard not acquired");
   return error;
@@ -160,8 +173,8 @@ void FakeKeyboard::Read(ScanCodeState& state) {
   const bool fails = opened && ReadFails(number);
   clock_.micros += readCostMicros;
   lastReadFailed_ = !opened || fails;
-  if (!opened) throw NotAcquired();
-  if (fails) throw ReadFailed();
+  ThrowIf(!opened, NotAcquired());
+  ThrowIf(fails, ReadFailed());
   state = keys_;
 }
 
