@@ -44,6 +44,23 @@ inline bool ReadFails(std::uint8_t pattern, std::uint64_t readNumber) {
   return (readNumber / run) % cycle == 1;
 }
 
+// The first read from `readNumber` on for which ReadFails() answers
+// `fails`; ~0 when none does (a pattern of 0 never fails).
+inline std::uint64_t NextReadThatFails(std::uint8_t pattern, std::uint64_t readNumber,
+                                       bool fails) {
+  if (ReadFails(pattern, readNumber) == fails) return readNumber;
+  if (pattern == 0) return ~std::uint64_t{0};
+  const std::uint64_t run = (pattern & 0x0Fu) + 1u;
+  const std::uint64_t cycle = (pattern >> 4) + 2u;
+  const std::uint64_t block = readNumber / run;
+  // Failing now: the run after this one passes. Passing: the cycle's second
+  // run fails.
+  const std::uint64_t position = block % cycle;
+  const std::uint64_t next =
+      fails ? block + (position == 0 ? 1 : cycle - position + 1) : block + 1;
+  return next * run;
+}
+
 // The default first, so that the seeds play as the program does.
 inline std::int32_t MinKeyTimeOf(std::uint8_t modeByte) {
   constexpr std::int32_t kTimes[] = {kDefaultMinKeyTime, 0, 17,

@@ -172,6 +172,36 @@ void LendRecord(FakeInjector& injector, std::size_t events) {
   injector.atMicros.reserve(injections);
 }
 
+// The input's read failures, told ahead so that a wait skips whole runs of
+// reads at once. Every read made, and the first one after each skip, must
+// stay within `bound` reads from `first`: checked as it happens, so that a
+// run that would never end is caught at once rather than by libFuzzer's
+// timeout. (The reads a wait skips are counted in the total checked at the
+// end.)
+class FailurePattern : public ReadFailures {
+ public:
+  FailurePattern(std::uint8_t pattern, std::uint64_t first, std::uint64_t bound,
+                 const char* property)
+      : pattern_(pattern), first_(first), bound_(bound), property_(property) {}
+  bool Fails(std::uint64_t number) override {
+    CheckWithin(number);
+    return ReadFails(pattern_, number);
+  }
+  std::uint64_t NextWith(std::uint64_t number, bool fails) override {
+    CheckWithin(number);
+    return NextReadThatFails(pattern_, number, fails);
+  }
+  void CheckWithin(std::uint64_t number) const {
+    Check(number - first_ <= bound_, property_);
+  }
+
+ private:
+  std::uint8_t pattern_;
+  std::uint64_t first_;
+  std::uint64_t bound_;
+  const char* property_;
+};
+
 // What a run left behind, compared between a loop that waits and one that
 // polls without pause: they must not differ in anything the user could see.
 struct Outcome {
@@ -225,13 +255,9 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
     fake.keyboard.Hold(kScanRightShift, from,
                        from + static_cast<double>((shiftReads + 1u) * tickPerRead));
   }
-  const std::uint64_t readsBefore = fake.keyboard.reads;
-  fake.keyboard.readFails = [&](std::uint64_t number) {
-    // Checked as it happens, so that a playback that would never end is
-    // caught at once rather than by libFuzzer's timeout.
-    Check(number - readsBefore <= boundReads, "a playback ends within its reads");
-    return ReadFails(failPattern, number);
-  };
+  FailurePattern failures(failPattern, fake.keyboard.reads, boundReads,
+                          "a playback ends within its reads");
+  fake.keyboard.readFailures = &failures;
   fake.system.failAt = failAt == 0 ? 0 : fake.system.calls + failAt;
   fake.view.slider = adjust;
   rig.form.State().MinKeyTime = minKeyTime;
@@ -247,6 +273,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
     failed = true;
   }
 
+  failures.CheckWithin(fake.keyboard.reads);
   Check(static_cast<double>(fake.clock.ElapsedMs() - startMs) <= boundTicks,
         "a playback ends within its ticks");
   const std::vector<std::uint8_t> down = fake.injector.KeysDown();
@@ -353,11 +380,19 @@ std::vector<RecordedEvent> ParseWritten(const std::string& slot, const RecordedK
   return events;
 }
 
+// The function key recorded into.
+std::int16_t TriggerOf(const std::uint8_t* data) {
+  return static_cast<std::int16_t>(kFirstFunctionKey + data[1] % 12);
+}
+
+// RecordKeys: the default keys, or every key but the hotkeys.
+RecordedKeys RecordedOf(const std::uint8_t* data) {
+  return (data[1] / 12) % 2 == 0 ? DefaultRecordedKeys() : AllStandardRecordedKeys();
+}
+
 Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
-  const auto trigger = static_cast<std::int16_t>(kFirstFunctionKey + data[1] % 12);
-  // RecordKeys: the default keys, or every key but the hotkeys.
-  const RecordedKeys recorded =
-      (data[1] / 12) % 2 == 0 ? DefaultRecordedKeys() : AllStandardRecordedKeys();
+  const std::int16_t trigger = TriggerOf(data);
+  const RecordedKeys recorded = RecordedOf(data);
   const std::uint64_t readCost = ReadCostMicros(data[2]);
   const std::uint8_t failPattern = data[3];
 
@@ -368,6 +403,8 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   keyboard.readCostMicros = readCost;
   keyboard.polling = polling;
 
+  // The timeline's changes, the request's and the ending's.
+  keyboard.ReserveScript((size - kRecordingHeader) / 2 + std::size(kTimelineKeys) + 8);
   // The request, Shift + the function key, held as the recording starts.
   const std::int16_t triggerScan = TriggerScanCode(trigger);
   bool isDown[256] = {};
@@ -400,16 +437,22 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   // Seen within a failing run after the press, or 1 s of failing reads.
   const std::uint64_t boundReads =
       static_cast<std::uint64_t>((at + 3 + 1001) * 1000) / readCost + 16 * 17 + 8;
-  keyboard.readFails = [&](std::uint64_t number) {
-    Check(number <= boundReads, "a recording ends within its reads");
-    return ReadFails(failPattern, number);
-  };
+  FailurePattern failures(failPattern, 0, boundReads, "a recording ends within its reads");
+  keyboard.readFailures = &failures;
   rig.form.State().WatchedKeys = WatchedKeysFor(recorded);
   rig.form.State().CurrentKey = trigger;
   rig.form.RecordKeys();
+  failures.CheckWithin(keyboard.reads);
   Check(!rig.fake.keyStates.ScrollLockEntryOn(), "Scroll Lock is off after a recording");
 
-  const std::string slot = rig.Slot(trigger);
+  return {rig.Slot(trigger), {}, rig.fake.clock.micros, keyboard.reads};
+}
+
+// What a recording wrote into `trigger`'s slot: the writer's form, the same
+// slot after a trip through the macros file, and a playback of it sends the
+// recorded events.
+void CheckWritten(std::int16_t trigger, const RecordedKeys& recorded,
+                  const std::string& slot) {
   Check(slot.size() <= LongestRecordedSlot(recorded.size()),
         "a slot holds at most the length limit and one pass of every recorded key");
   const std::vector<RecordedEvent> events = ParseWritten(slot, recorded);
@@ -442,7 +485,6 @@ Outcome RecordOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   Check(player.fake.injector.KeysDown().empty(), "a played recording leaves no key down");
   Recycle(std::move(player.fake.injector.events));
   Recycle(std::move(player.fake.injector.atMicros));
-  return {slot, {}, rig.fake.clock.micros, keyboard.reads};
 }
 
 void FuzzRecording(const std::uint8_t* data, std::size_t size) {
@@ -452,6 +494,8 @@ void FuzzRecording(const std::uint8_t* data, std::size_t size) {
   Check(waiting == polling,
         "a recording that waits writes what one polling without pause writes, "
         "and ends on the same tick");
+  // The slots are the same: what either wrote is checked once.
+  CheckWritten(TriggerOf(data), RecordedOf(data), waiting.slot);
 }
 
 }  // namespace

@@ -77,11 +77,14 @@ bool FakeKeyboard::AbortDue() {
 
 void FakeKeyboard::Sort() {
   if (sorted_) return;
-  // Stable: changes scripted for one moment apply in the order given.
-  std::stable_sort(script_.begin() + static_cast<std::ptrdiff_t>(next_),
-                   script_.end(), [](const Change& a, const Change& b) {
-                     return a.atMicros < b.atMicros;
-                   });
+  // Stable: changes scripted for one moment apply in the order given. A
+  // script written in time order, as most are, is left as it is.
+  const auto earlier = [](const Change& a, const Change& b) {
+    return a.atMicros < b.atMicros;
+  };
+  const auto from = script_.begin() + static_cast<std::ptrdiff_t>(next_);
+  if (!std::is_sorted(from, script_.end(), earlier))
+    std::stable_sort(from, script_.end(), earlier);
   sorted_ = true;
 }
 
@@ -90,7 +93,58 @@ bool FakeKeyboard::ChangeDue() const {
 }
 
 bool FakeKeyboard::ReadFails(std::uint64_t number) const {
-  return !open || (readFails && readFails(number));
+  if (!open) return true;
+  if (readFailures != nullptr) return readFailures->Fails(number);
+  return readFails && readFails(number);
+}
+
+namespace {
+
+// Whole steps of `step` from `now` on until the moment `at` has come.
+std::uint64_t StepsUntil(std::uint64_t now, std::uint64_t at, std::uint64_t step) {
+  return at <= now ? 0 : (at - now + step - 1) / step;
+}
+
+// Throws a copy of `error` when `fail`. Made once, the errors are thrown as
+// copies, which share the text rather than make it anew: a fuzzed recording
+// fails thousands of reads. Left out of AddressSanitizer's instrumentation
+// (there is nothing here for it to check) and out of line: where a throw is
+// instrumented, AddressSanitizer makes a system call before it, on top of
+// the one its hook on the throw makes, and that call cost more than the
+// rest of a failing read. Not marked as never returning, which would bring
+// the call back at the caller.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((noinline, no_sanitize("address")))
+#endif
+void ThrowIf(bool fail, const SystemError& error) {
+  if (fail) throw error;
+}
+
+const SystemError& NotAcquired() {
+  static const SystemError error("keyboard not acquired");
+  return error;
+}
+const SystemError& ReadFailed() {
+  static const SystemError error("keyboard read failed");
+  return error;
+}
+
+}  // namespace
+
+std::uint64_t FakeKeyboard::QuietSteps(std::uint32_t timeoutMs,
+                                       std::uint64_t step) const {
+  const std::uint64_t now = clock_.micros;
+  // The wait times out once `timeoutMs` more ticks have begun; at once when
+  // the signed comparison of the tick counts takes the deadline as passed.
+  const std::uint64_t ticks =
+      static_cast<std::int32_t>(0u - timeoutMs) >= 0 ? 0 : timeoutMs;
+  std::uint64_t steps = StepsUntil(now, (now / 1000 + ticks) * 1000, step);
+  if (abortAtMicros_) steps = std::min(steps, StepsUntil(now, *abortAtMicros_, step));
+  if (next_ < script_.size())
+    steps = std::min(steps, StepsUntil(now, script_[next_].atMicros, step));
+  if (nextExposure_ < exposures_.size())
+    steps = std::min(steps, StepsUntil(now, exposures_[nextExposure_], step));
+  return steps;
 }
 
 void FakeKeyboard::Apply() {
@@ -116,11 +170,11 @@ void FakeKeyboard::Read(ScanCodeState& state) {
   // Decided when the state is taken, before the read's cost: a wait looks
   // at the same moment.
   const bool opened = open;
-  const bool fails = opened && readFails && readFails(number);
+  const bool fails = opened && ReadFails(number);
   clock_.micros += readCostMicros;
   lastReadFailed_ = !opened || fails;
-  if (!opened) throw SystemError("keyboard not acquired");
-  if (fails) throw SystemError("keyboard read failed");
+  ThrowIf(!opened, NotAcquired());
+  ThrowIf(fails, ReadFailed());
   state = keys_;
 }
 
@@ -131,6 +185,24 @@ WaitEnd FakeKeyboard::WaitForChange(std::uint32_t timeoutMs) {
   const std::uint32_t deadline = clock_.Now() + timeoutMs;
   // A read costing nothing would poll forever; step by a microsecond then.
   const std::uint64_t step = std::max<std::uint64_t>(readCostMicros, 1);
+  // The reads before anything the wait watches is due, all answering as the
+  // last one did, are skipped in one go when the failures are known ahead
+  // (without failures, or with the device closed, they all answer alike).
+  // Asked read by read, they are skipped one at a time below.
+  if (const std::uint64_t quiet = QuietSteps(timeoutMs, step); quiet > 0) {
+    std::uint64_t skip = 0;
+    if (!open) {
+      skip = lastReadFailed_ ? quiet : 0;
+    } else if (readFailures != nullptr) {
+      const std::uint64_t first = reads + 1;
+      skip = std::min(quiet, readFailures->NextWith(first, !lastReadFailed_) - first);
+    } else if (!readFails) {
+      skip = lastReadFailed_ ? 0 : quiet;
+    }
+    reads += skip;
+    skippedReads += skip;
+    clock_.micros += skip * step;
+  }
   for (;;) {
     if (AbortDue()) return WaitEnd::KeysMayHaveChanged;
     if (ChangeDue()) return WaitEnd::KeysMayHaveChanged;

@@ -57,6 +57,19 @@ class FakeClock : public TickClock {
   std::uint64_t micros = 0;
 };
 
+// Which device reads fail, told ahead: a wait can then skip a whole run of
+// reads that all answer alike at once, rather than ask about each read.
+class ReadFailures {
+ public:
+  virtual ~ReadFailures() = default;
+  // Whether the read numbered `readNumber` (from 1) fails.
+  virtual bool Fails(std::uint64_t readNumber) = 0;
+  // The first read from `readNumber` on for which Fails() answers `fails`;
+  // kNever when none does.
+  virtual std::uint64_t NextWith(std::uint64_t readNumber, bool fails) = 0;
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+};
+
 // A scripted keyboard: key downs and ups at virtual times. Each read moves
 // the clock on by `readCostMicros`, so busy loops that poll the keyboard run
 // through virtual time deterministically.
@@ -85,6 +98,8 @@ class FakeKeyboard : public KeyboardSource {
   void Up(int scanCode, double atMs);
   // Down at `fromMs`, up at `toMs`.
   void Hold(int scanCode, double fromMs, double toMs);
+  // Room for this many scripted changes in all, made at once.
+  void ReserveScript(std::size_t changes) { script_.reserve(changes); }
   // Script: the program is ended from outside at `atMs` (a signal, the
   // session ending): the read or wait that reaches that moment raises
   // `abortRequest`, and a wait then ends at once, as the real ones wake.
@@ -96,7 +111,10 @@ class FakeKeyboard : public KeyboardSource {
 
   std::string openError;  // non-empty: Open fails with this text
   std::uint64_t readCostMicros = 1000;
+  // Which reads fail: asked read by read, waits included. `readFailures`,
+  // when set, answers instead and lets a wait skip ahead.
   std::function<bool(std::uint64_t readNumber)> readFails;
+  ReadFailures* readFailures = nullptr;
   // Reads made, counting those a wait skipped (they are numbered for
   // `readFails` as a polling loop would have made them).
   std::uint64_t reads = 0;
@@ -120,6 +138,9 @@ class FakeKeyboard : public KeyboardSource {
   void Apply();
   bool ChangeDue() const;
   bool ReadFails(std::uint64_t number) const;
+  // How many whole read periods of `step` from now a wait of `timeoutMs`
+  // may skip before anything it watches, a failing read aside, can be due.
+  std::uint64_t QuietSteps(std::uint32_t timeoutMs, std::uint64_t step) const;
   // Raises the request once its scripted moment has come; true then.
   bool AbortDue();
 
