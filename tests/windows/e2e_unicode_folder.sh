@@ -12,7 +12,7 @@ install_brondel "$folder"
 cp "$E2E_BIN/vgs_standin.exe" "$folder/vgs.exe"
 folder_w=$(winepath -w "$folder" 2>/dev/null | tr -d '\r')
 # A macros file with a line that does not read: the box names the file.
-printf 'brondel-macros 1\r\nF5: +Q\r\n' >"$folder/macros.txt"
+printf 'brondel-macros 1\r\nF5: +NoSuchKey\r\n' >"$folder/macros.txt"
 E2E_BRONDEL_ARGS=(--macros "$folder_w\\macros.txt")
 started_log_w=$(winepath -w "$E2E_DIR/started.log" 2>/dev/null | tr -d '\r')
 start_brondel "$folder" STANDIN_LOG="$started_log_w"
@@ -31,7 +31,7 @@ expect_eq "started in its folder" "$folder_w" \
 
 # The file edited behind Brondel's back, then a recording saved on F6: the
 # status line says the edits were kept, naming the file as it is.
-printf 'brondel-macros 1\r\nF5: +Q\r\n; edited\r\n' >"$folder/macros.txt"
+printf 'brondel-macros 1\r\nF5: +NoSuchKey\r\n; edited\r\n' >"$folder/macros.txt"
 driver "foreground:$FORM_TITLE" down:42 down:64 wait:100 up:64 up:42 wait:300 \
   down:30 wait:50 up:30 wait:300 down:64 wait:50 up:64 wait:300 >/dev/null
 for attempt in $(seq 50); do
