@@ -114,5 +114,25 @@ TEST(BrondelEndedFromOutside, WhileIdleEndsAtOnce) {
       [&] { return rig.Client().FindWindow("Brondel Player [Experimental]") == 0; }, 3000));
 }
 
+// A box at start (a line that does not read) holds the program before its
+// window, with its locks: a signal still ends it, box and all, and the
+// next start is not refused.
+TEST(BrondelEndedFromOutside, WhileAStartUpBoxIsOpenEndsAtOnce) {
+  BrondelRig rig;
+  std::filesystem::create_directories(rig.ConfigDir());
+  std::ofstream(rig.ConfigDir() + "/macros.txt") << "brondel-macros 1\nF5: +A |1x| -A\n";
+  rig.LaunchBrondel();
+  XClient watcher(DisplayString(rig.Client().Get()));
+  const bool box = XClient::WaitUntil(
+      [&] { return watcher.CountWindows("Brondel Player [Experimental]") == 1; }, 10000);
+  ASSERT_TRUE(box);
+  const std::optional<int> status = rig.SignalBrondel(SIGTERM, 5000);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after the signal";
+  EXPECT_EQ(*status, 128 + SIGTERM);
+  EXPECT_NE(ReadFile(rig.ConfigDir() + "/macros.txt").find("F5: +A |1x| -A"),
+            std::string::npos)
+      << "the line that did not read is kept";
+}
+
 }  // namespace
 }  // namespace brondel

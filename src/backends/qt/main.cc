@@ -128,7 +128,15 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   QtFormBrondel window(platform);
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
   window.Logic().SetStartOptions(std::move(start));
+  // Before the load: a box it opens (a line that does not read, a file kept
+  // aside) must not hold off a signal, with the locks held meanwhile.
+  window.EndOnRequest(endSignals.WakeFd(), endRequest);
   if (!window.Load()) return instanceLock.Refused() ? 1 : 0;  // another copy runs
+  if (endRequest.Raised()) {
+    // Ended while a start-up box was open: unloaded as on a close.
+    window.close();
+    return 0;
+  }
   // The rest sleeps on the real device, the polling one's included.
   KeyboardSource& resting = keyboard;
   window.RestWhileIdle(
@@ -139,7 +147,6 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
         while (end == WaitEnd::WindowNeedsPaint) end = resting.WaitForChange(0);
         return end == WaitEnd::KeysMayHaveChanged;
       });
-  window.EndOnRequest(endSignals.WakeFd(), endRequest);
   window.show();
   const int code = QApplication::exec();
   // Ended from outside: the window closes as on its close box (the slider

@@ -71,7 +71,7 @@ std::vector<std::string> BrondelRig::Argv(const std::string& binary) const {
   return argv;
 }
 
-bool BrondelRig::StartBrondel(const std::string& binary, const std::string& workingDir) {
+void BrondelRig::LaunchBrondel(const std::string& binary, const std::string& workingDir) {
   ChildProcess::Options options;
   options.env = Env();
   options.workingDir = workingDir;
@@ -79,6 +79,10 @@ bool BrondelRig::StartBrondel(const std::string& binary, const std::string& work
   options.stderrPath = ErrorsPath();
   processes_.push_back(std::make_unique<ChildProcess>(Argv(binary), options));
   brondel_ = processes_.back().get();
+}
+
+bool BrondelRig::StartBrondel(const std::string& binary, const std::string& workingDir) {
+  LaunchBrondel(binary, workingDir);
   const bool shown = XClient::WaitUntil(
       [&] {
         brondelWindow_ = client_->FindWindow(kBrondelTitle);

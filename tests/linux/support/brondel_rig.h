@@ -43,6 +43,8 @@ class BrondelRig {
   // Starts a copy of the program (`binary`, default the built one) in
   // `workingDir` and waits for its window; false if it never showed one.
   bool StartBrondel(const std::string& binary = "", const std::string& workingDir = "");
+  // Starts it and returns at once, for a start that stops at a box.
+  void LaunchBrondel(const std::string& binary = "", const std::string& workingDir = "");
   // Starts the program and waits for it to end; its exit status, -1 if it
   // did not end within `timeoutMs`.
   int RunSecondBrondel(int timeoutMs);
