@@ -618,8 +618,11 @@ TEST(UserFilesTest, OnlyTheLockedFolderHasItsTemporaryFilesRemoved) {
   EXPECT_EQ(other.FilesNow().at(mine + ".tmp"), "the user's");
   EXPECT_EQ(other.FilesNow().at(mine), "brondel-macros 1\nF1: +B\n");
   ASSERT_EQ(other.rig.fake.userFiles.errors.size(), 1u);
-  EXPECT_NE(other.rig.fake.userFiles.errors[0].find(mine + ".tmp: File exists"),
-            std::string::npos);
+  EXPECT_NE(other.rig.fake.userFiles.errors[0].find(
+                mine + ".tmp: File exists (left by a save that did not finish? Remove it if "
+                       "no other program is writing " + mine + ")"),
+            std::string::npos)
+      << other.rig.fake.userFiles.errors[0];
 
   // The default macros.txt linked out of the folder: the same beside its
   // target. settings.ini's temporary file in the folder goes.

@@ -7,6 +7,7 @@
 
 #include "macro/text_lines.h"
 #include "platform/skip_on_error.h"
+#include "platform/system_error.h"
 
 namespace brondel {
 
@@ -187,7 +188,15 @@ void AtomicWrite(UserFiles& files, std::string_view path, std::string_view text)
   std::unique_ptr<FileWriter> writer;
   bool created = false;
   try {
-    writer = files.Create(temporary);
+    try {
+      writer = files.Create(temporary);
+    } catch (const SystemError& error) {
+      // Most likely left by a save that a kill or a power cut ended: say
+      // what to do, as every save of this file stops at it until it goes.
+      if (files.Kind(temporary) != PathKind::Regular) throw;
+      throw SystemError(std::string(error.what()) + " (left by a save that did not finish? " +
+                        "Remove it if no other program is writing " + target + ")");
+    }
     created = true;
     // The file it replaces keeps who may read and write it (a link's
     // target shared with a group, say); a new file stays private.
