@@ -46,6 +46,17 @@ namespace brondel {
 template <typename World>
 class KeyboardContract : public ::testing::Test {
  protected:
+  // Opens the source on the world's window and reads until nothing the
+  // opening stirred up is left to wait for.
+  KeyboardSource& OpenSettled() {
+    KeyboardSource& source = world_.source();
+    source.Open(world_.window());
+    ScanCodeState state{};
+    source.Read(state);
+    while (source.WaitForChange(0) != WaitEnd::TimedOut) source.Read(state);
+    return source;
+  }
+
   // Waits and reads until the source shows `scanCode` down (or up); at
   // most 50 waits of 100 ms.
   bool Sees(int scanCode, bool down) {
@@ -122,12 +133,7 @@ TYPED_TEST_P(KeyboardContract, TheUsersKeysAreSeenAndAKeyHeldBeforeOpeningFromTh
 
 TYPED_TEST_P(KeyboardContract, AWaitEndsOnAKeyOrItsTimeout) {
   auto& world = this->world_;
-  KeyboardSource& source = world.source();
-  source.Open(world.window());
-  ScanCodeState state{};
-  source.Read(state);
-  // Anything the opening stirred up first.
-  while (source.WaitForChange(0) != WaitEnd::TimedOut) source.Read(state);
+  KeyboardSource& source = this->OpenSettled();
 
   EXPECT_EQ(source.WaitForChange(60), WaitEnd::TimedOut) << "nothing moved";
 
@@ -150,11 +156,7 @@ TYPED_TEST_P(KeyboardContract, AWaitEndsOnAKeyOrItsTimeout) {
 // only while it is open.
 TYPED_TEST_P(KeyboardContract, AWaitEndsWhenTheWindowMustBeDrawn) {
   auto& world = this->world_;
-  KeyboardSource& source = world.source();
-  source.Open(world.window());
-  ScanCodeState state{};
-  source.Read(state);
-  while (source.WaitForChange(0) != WaitEnd::TimedOut) source.Read(state);
+  KeyboardSource& source = this->OpenSettled();
 
   world.UncoverWindow();
   EXPECT_EQ(source.WaitForChange(10000), WaitEnd::WindowNeedsPaint);
