@@ -74,6 +74,14 @@ start_standin() {
 # the program has loaded, ready for keys.)
 wait_for_form() {
   driver "waitwin:$FORM_TITLE:15000" | grep -q "waitwin 1" || { fail "no window"; exit 1; }
+  # NOTE: a window of that title may show before the form has its
+  # controls (a start-up box goes first): wait for the start button.
+  local waited=0
+  until driver "texts:$FORM_TITLE" | grep -aq "^text &Start VGS"; do
+    waited=$((waited + 1))
+    [ $waited -gt 150 ] && { fail "the window has no start button"; exit 1; }
+    sleep 0.1
+  done
 }
 
 # The usual start: the stand-in emulator, then Brondel from a folder of its
