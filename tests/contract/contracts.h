@@ -12,6 +12,7 @@
 #include "contract/instance_lock_contract.h"
 #include "contract/key_state_table_contract.h"
 #include "contract/keyboard_contract.h"
+#include "contract/program_starter_contract.h"
 #include "contract/registry_contract.h"
 #include "contract/tick_clock_contract.h"
 #include "contract/user_files_contract.h"

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contract/registry_contract.h"
+#include "platform/quote_argument.h"
 #include "backends/fake/fake_platform.h"
 
 namespace brondel {
@@ -183,6 +185,62 @@ struct FakeUserFilesWorld {
   }
 
   FakePlatform fake;
+};
+
+// The simulated starter only notes what it was asked: the world plays the
+// started program, reading back from the last command line (quotes kept
+// whole, no backslash in it) what the system would have handed it. Paths
+// are "/w/" + folder + "/" + name; a missing program is one the system was
+// told fails.
+struct FakeProgramStarterWorld {
+  static constexpr const char* kName = "Fake";
+  ProgramStarter& starter() { return fake.programs; }
+  std::string PutProbe(std::string_view folder, std::string_view name) {
+    return FolderPath(folder) + "/" + std::string(name);
+  }
+  std::optional<std::vector<std::string>> Report() {
+    const std::size_t lines = fake.programs.started.size();
+    const std::size_t files = fake.programs.startedFiles.size();
+    if (lines == reportedLines && files == reportedFiles) return std::nullopt;
+    std::vector<std::string> words;
+    if (files != reportedFiles) {
+      words.push_back(fake.programs.startedFiles.back());
+    } else {
+      std::string word;
+      bool quoted = false, any = false;
+      for (const char c : fake.programs.started.back()) {
+        if (c == '"') {
+          quoted = !quoted;
+          any = true;
+        } else if (c == ' ' && !quoted) {
+          if (any) words.push_back(word);
+          word.clear();
+          any = false;
+        } else {
+          word += c;
+          any = true;
+        }
+      }
+      if (any) words.push_back(word);
+    }
+    reportedLines = lines;
+    reportedFiles = files;
+    // The program's folder in place of its path.
+    words.front().erase(words.front().rfind('/'));
+    return words;
+  }
+  std::string FolderPath(std::string_view folder) { return "/w/" + std::string(folder); }
+  std::string Missing() {
+    const std::string path = "/w/missing/vgs.exe";
+    const std::string style = " style=" + std::to_string(kShowNormalFocus);
+    fake.system.alwaysFail.push_back("start " + QuoteArgument(path) + " x" + style);
+    fake.system.alwaysFail.push_back("start-file " + path + style);
+    return path;
+  }
+
+  FakePlatform fake;
+  std::size_t reportedLines = 0;
+  std::size_t reportedFiles = 0;
 };
 
 }  // namespace brondel

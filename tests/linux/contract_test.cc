@@ -31,6 +31,7 @@
 #include "app/user_config.h"
 #include "backends/x11/posix_file_finder.h"
 #include "backends/x11/posix_instance_lock.h"
+#include "backends/x11/posix_program_starter.h"
 #include "backends/x11/posix_tick_clock.h"
 #include "backends/x11/posix_user_files.h"
 #include "backends/x11/wine_registry.h"
@@ -395,6 +396,51 @@ class PosixUserFilesWorld {
 
 INSTANTIATE_CONTRACT(Linux, UserFilesContract, FakeUserFilesWorld,
                      PosixUserFilesWorld);
+
+// Programs on the local disk, in a temporary folder: the probe is a
+// script that writes its working folder and its arguments, a line each,
+// to a report beside the folders (written whole, then renamed).
+class PosixProgramStarterWorld {
+ public:
+  static constexpr const char* kName = "Posix";
+  PosixProgramStarterWorld() {
+    char name[] = "/tmp/brondel-programs-XXXXXX";
+    root_ = mkdtemp(name);
+  }
+  ~PosixProgramStarterWorld() { std::filesystem::remove_all(root_); }
+  PosixProgramStarterWorld(const PosixProgramStarterWorld&) = delete;
+  PosixProgramStarterWorld& operator=(const PosixProgramStarterWorld&) = delete;
+
+  ProgramStarter& starter() { return starter_; }
+  std::string PutProbe(std::string_view folder, std::string_view name) {
+    std::filesystem::create_directories(FolderPath(folder));
+    const std::string path = FolderPath(folder) + "/" + std::string(name);
+    std::ofstream(path) << "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \""
+                        << Report_() << ".part\" && mv \"" << Report_() << ".part\" \""
+                        << Report_() << "\"\n";
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+  std::optional<std::vector<std::string>> Report() {
+    if (!testing::XClient::WaitUntil([&] { return std::filesystem::exists(Report_()); }, 5000))
+      return std::nullopt;
+    std::ifstream in(Report_());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(Report_());
+    return lines;
+  }
+  std::string FolderPath(std::string_view folder) { return root_ + "/" + std::string(folder); }
+  std::string Missing() { return root_ + "/missing/vgs"; }
+
+ private:
+  std::string Report_() const { return root_ + "/report"; }
+  std::string root_;
+  PosixProgramStarter starter_{root_ + "/no-prefix"};
+};
+
+INSTANTIATE_CONTRACT(Linux, ProgramStarterContract, FakeProgramStarterWorld,
+                     PosixProgramStarterWorld);
 
 // A save replaces the file with a new one: the new one keeps who may read
 // and write the old (its bits, and as root its owner), through a link too.

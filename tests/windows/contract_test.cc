@@ -4,6 +4,7 @@
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "backends/win32/win32_key_injector.h"
 #include "backends/win32/win32_keyboard_source.h"
 #include "backends/win32/win32_keyboard_state_table.h"
+#include "backends/win32/win32_program_starter.h"
 #include "backends/win32/win32_registry.h"
 #include "backends/win32/win32_services.h"
 #include "backends/win32/win32_tick_clock.h"
@@ -32,6 +34,27 @@
 
 namespace brondel {
 namespace {
+
+// Started as the program starter's probe (a copy of this program, with
+// BRONDEL_PROBE_REPORT naming the report), it writes the folder it runs in
+// and its arguments, a line each, and ends before any test runs.
+[[maybe_unused]] const bool kRanAsProbe = [] {
+  wchar_t report[MAX_PATH];
+  if (GetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", report, MAX_PATH) == 0) return false;
+  wchar_t folder[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  std::string text = Utf8FromWide(folder) + "\n";
+  int count = 0;
+  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; args != nullptr && i < count; ++i) text += Utf8FromWide(args[i]) + "\n";
+  const std::wstring part = std::wstring(report) + L".part";
+  {
+    std::ofstream out(std::filesystem::path(part), std::ios::binary);
+    out << text;
+  }
+  MoveFileExW(part.c_str(), report, MOVEFILE_REPLACE_EXISTING);
+  ExitProcess(0);
+}();
 
 // Keys made under HKEY_LOCAL_MACHINE in the 32-bit view, where the
 // emulator's 32-bit installer writes, and removed again afterwards.
@@ -317,6 +340,65 @@ class Win32UserFilesWorld {
 
 INSTANTIATE_CONTRACT(Windows, UserFilesContract, FakeUserFilesWorld,
                      Win32UserFilesWorld);
+
+// Programs on the local disk, in a temporary folder: the probe is a copy of
+// this program, which reports through BRONDEL_PROBE_REPORT (set while the
+// world lives, and so passed on to what it starts).
+class Win32ProgramStarterWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+  Win32ProgramStarterWorld() {
+    namespace fs = std::filesystem;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root_ = (fs::temp_directory_path() / ("brondel-programs-" + std::to_string(stamp))).string();
+    fs::create_directory(root_);
+    SetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", WideFromUtf8(ReportPath()).c_str());
+  }
+  ~Win32ProgramStarterWorld() {
+    SetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", nullptr);
+    std::error_code ignored;
+    // The probe may still be ending, its file in use a moment.
+    for (int i = 0; i < 50 && std::filesystem::remove_all(root_, ignored) == static_cast<std::uintmax_t>(-1); ++i)
+      Sleep(20);
+  }
+  Win32ProgramStarterWorld(const Win32ProgramStarterWorld&) = delete;
+  Win32ProgramStarterWorld& operator=(const Win32ProgramStarterWorld&) = delete;
+
+  ProgramStarter& starter() { return starter_; }
+  std::string PutProbe(std::string_view folder, std::string_view name) {
+    std::filesystem::create_directories(WideFromUtf8(FolderPath(folder)));
+    const std::string path = FolderPath(folder) + "\\" + std::string(name) + ".exe";
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_TRUE(CopyFileW(self, WideFromUtf8(path).c_str(), FALSE)) << path;
+    return path;
+  }
+  std::optional<std::vector<std::string>> Report() {
+    const std::filesystem::path report(WideFromUtf8(ReportPath()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(report)) {
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      Sleep(10);
+    }
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(report, std::ios::binary);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::filesystem::remove(report);
+    return lines;
+  }
+  std::string FolderPath(std::string_view folder) { return root_ + "\\" + std::string(folder); }
+  std::string Missing() { return root_ + "\\missing\\vgs.exe"; }
+
+ private:
+  std::string ReportPath() const { return root_ + "\\report"; }
+  std::string root_;
+  Win32ProgramStarter starter_;
+};
+
+INSTANTIATE_CONTRACT(Windows, ProgramStarterContract, FakeProgramStarterWorld,
+                     Win32ProgramStarterWorld);
 
 }  // namespace
 }  // namespace brondel
