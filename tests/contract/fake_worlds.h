@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/beeper_contract.h"
+#include "contract/message_dialog_contract.h"
 #include "contract/registry_contract.h"
+#include "contract/url_opener_contract.h"
 #include "platform/quote_argument.h"
 #include "backends/fake/fake_platform.h"
 
@@ -241,6 +244,77 @@ struct FakeProgramStarterWorld {
   FakePlatform fake;
   std::size_t reportedLines = 0;
   std::size_t reportedFiles = 0;
+};
+
+// The simulated bell counts its rings.
+struct FakeBeeperWorld {
+  static constexpr const char* kName = "Fake";
+  Beeper& beeper() { return fake.beeper; }
+  std::optional<bool> RangTimes(int count) { return fake.beeper.beeps == count; }
+  FakePlatform fake;
+};
+
+// The simulated boxes note what they were asked and answer as told; the
+// world reads a box's text as its lines, broken at "\r\n".
+struct FakeMessageDialogWorld {
+  static constexpr const char* kName = "Fake";
+  MessageDialog& dialogs() { return fake.dialogs; }
+  void AnswerNextBox(BoxAnswer answer) {
+    fake.dialogs.answer = answer == BoxAnswer::Yes;
+    shownBefore = fake.dialogs.shown.size();
+    askedBefore = fake.dialogs.questions.size();
+  }
+  std::optional<std::vector<std::string>> LastBox() {
+    std::string title, text;
+    if (fake.dialogs.shown.size() > shownBefore) {
+      title = fake.dialogs.shown.back().title;
+      text = fake.dialogs.shown.back().text;
+    } else if (fake.dialogs.questions.size() > askedBefore) {
+      title = fake.dialogs.questionTitles.back();
+      text = fake.dialogs.questions.back();
+    } else {
+      return std::nullopt;
+    }
+    std::vector<std::string> lines{title};
+    for (std::size_t at = 0;;) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return lines;
+  }
+  FakePlatform fake;
+  std::size_t shownBefore = 0;
+  std::size_t askedBefore = 0;
+};
+
+// The simulated opener notes what it was handed; without handlers the
+// system fails each call.
+struct FakeUrlOpenerWorld {
+  static constexpr const char* kName = "Fake";
+  UrlOpener& opener() { return fake.urls; }
+  std::string Address() { return "https://example.org/a?b=1&c=2#top"; }
+  std::string PutFile(std::string_view name) { return "/w/" + std::string(name); }
+  std::optional<std::string> Handed() {
+    const std::size_t urls = fake.urls.openedUrls.size();
+    const std::size_t files = fake.urls.openedFiles.size();
+    std::optional<std::string> handed;
+    if (files > filesBefore)
+      handed = fake.urls.openedFiles.back();
+    else if (urls > urlsBefore)
+      handed = fake.urls.openedUrls.back();
+    urlsBefore = urls;
+    filesBefore = files;
+    return handed;
+  }
+  void RemoveHandlers() {
+    fake.system.alwaysFail.push_back("open-url " + Address());
+    fake.system.alwaysFail.push_back("open-file " + PutFile("macros"));
+  }
+  FakePlatform fake;
+  std::size_t urlsBefore = 0;
+  std::size_t filesBefore = 0;
 };
 
 }  // namespace brondel

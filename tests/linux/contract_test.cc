@@ -26,10 +26,12 @@
 
 // The project's headers before X's, whose macros would rename their words.
 #include "contract/contracts.h"
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include "app/user_config.h"
 #include "backends/x11/posix_file_finder.h"
+#include "backends/x11/x11_beeper.h"
 #include "backends/x11/posix_instance_lock.h"
 #include "backends/x11/posix_program_starter.h"
 #include "backends/x11/posix_tick_clock.h"
@@ -45,6 +47,9 @@
 #include "support/xvfb.h"
 
 namespace brondel {
+// Over the Qt window's services: tests/linux/qt_contract_test.cc.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MessageDialogContract);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UrlOpenerContract);
 namespace {
 
 // A Wine prefix of its own whose system.reg is written the way wineserver
@@ -441,6 +446,49 @@ class PosixProgramStarterWorld {
 
 INSTANTIATE_CONTRACT(Linux, ProgramStarterContract, FakeProgramStarterWorld,
                      PosixProgramStarterWorld);
+
+// A private X server's bell: another client counts the keyboard's bell
+// events.
+class X11BeeperWorld {
+ public:
+  static constexpr const char* kName = "X11";
+  X11BeeperWorld() {
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(listener_.Get(), &opcode, &eventBase_, &error, &major, &minor))
+      XkbSelectEvents(listener_.Get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    else
+      eventBase_ = -1;
+    XSync(listener_.Get(), False);
+  }
+  Beeper& beeper() { return beeper_; }
+  std::optional<bool> RangTimes(int count) {
+    if (eventBase_ < 0) return std::nullopt;
+    testing::XClient::WaitUntil([&] { return Rings() >= count; }, 2000);
+    return Rings() == count;
+  }
+
+ private:
+  int Rings() {
+    Display* display = listener_.Get();
+    XSync(display, False);
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == eventBase_ &&
+          reinterpret_cast<XkbAnyEvent&>(event).xkb_type == XkbBellNotify)
+        ++rings_;
+    }
+    return rings_;
+  }
+  testing::XvfbServer server_;
+  X11Session session_{server_.Name().c_str()};
+  testing::XClient listener_{server_.Name()};
+  X11Beeper beeper_{session_};
+  int eventBase_ = -1;
+  int rings_ = 0;
+};
+
+INSTANTIATE_CONTRACT(Linux, BeeperContract, FakeBeeperWorld, X11BeeperWorld);
 
 // A save replaces the file with a new one: the new one keeps who may read
 // and write the old (its bits, and as root its owner), through a link too.
