@@ -51,6 +51,10 @@ std::map<std::string, std::string> BrondelRig::Env() const {
           {"XDG_CONFIG_HOME", tempDir_ + "/config"},
           {"WINEPREFIX", tempDir_ + "/no-wine"},
           {"QT_QPA_PLATFORM", "xcb"},
+          // On the private server, whatever desktop the tests run from: a
+          // Wayland session's notice (and its box) would stand in the way.
+          {"WAYLAND_DISPLAY", ""},
+          {"XDG_SESSION_TYPE", ""},
           // Under the sanitizer build: what Qt and fontconfig keep until exit
           // is not ours to report.
           {"ASAN_OPTIONS", "detect_leaks=0"},
