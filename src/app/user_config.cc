@@ -74,14 +74,18 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   // file gets one of its own only for keys other than the default.
   const std::string recordKeys = RecordKeysText(settings.recordKeys);
   const bool recordKeysNeeded = settings.recordKeys != DefaultRecordedKeys();
+  // WaylandNoticeShown likewise: a line only once the box was shown.
+  const std::string noticeShown = settings.waylandNoticeShown ? "1" : "0";
   if (TrimBlanks(previous).empty()) {
     std::string text =
         "# Brondel's settings, written when they change in the window.\n[Brondel]\n";
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
     if (recordKeysNeeded) text += "RecordKeys=" + recordKeys + "\n";
+    if (settings.waylandNoticeShown) text += "WaylandNoticeShown=1\n";
     return text;
   }
   bool recordKeysSet = false;
+  bool noticeShownSet = false;
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   // Where names the file lacks go: after the last line that is no comment
@@ -110,6 +114,10 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
         text += "RecordKeys=" + recordKeys + "\n";
         known = recordKeysSet = true;
       }
+      if (name == "WaylandNoticeShown") {
+        text += "WaylandNoticeShown=" + noticeShown + "\n";
+        known = noticeShownSet = true;
+      }
     }
     if (!known) text += std::string(line) + "\n";
     if (ours && !line.empty() && !IsComment(line)) insertAt = text.size();
@@ -118,6 +126,7 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   for (std::size_t i = 0; i < std::size(values); ++i)
     if (!set[i]) missing += std::string(values[i].first) + "=" + values[i].second + "\n";
   if (!recordKeysSet && recordKeysNeeded) missing += "RecordKeys=" + recordKeys + "\n";
+  if (!noticeShownSet && settings.waylandNoticeShown) missing += "WaylandNoticeShown=1\n";
   if (missing.empty()) return text;
   if (insertAt == std::string::npos) {
     // Only comments before other programs' sections: a section of our own
@@ -167,6 +176,11 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         settings.recordKeys = std::move(keys.keys);
       else
         problems.push_back({number, "bad value for RecordKeys: " + keys.refusal});
+    } else if (name == "WaylandNoticeShown") {
+      if (value == "0" || value == "1")
+        settings.waylandNoticeShown = value == "1";
+      else
+        problems.push_back({number, bad + "want 0 or 1"});
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
         settings.adjustTiming = static_cast<std::int16_t>(*ticks);
