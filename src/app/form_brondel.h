@@ -124,6 +124,9 @@ class FormBrondel {
   Settings settings_;  // as settings.ini holds them, or will
   bool settingsUsable_ = false;
   bool keepMacros_ = false;  // this run reads and writes macrosPath_
+  // Saving is off only because macrosPath_ could not be read: a reload
+  // that reads it turns saving back on.
+  bool macrosUnread_ = false;
   std::string folder_;
   std::string settingsPath_;
   std::string macrosPath_;

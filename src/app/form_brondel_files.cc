@@ -136,7 +136,7 @@ void FormBrondel::LoadUserFiles() {
   }
   if (keepMacros_) LoadMacros(messages, false);
   // Read, never written: the message above said so once.
-  if (!options_.macrosFile && folderReadOnly_) keepMacros_ = false;
+  if (!options_.macrosFile && folderReadOnly_) keepMacros_ = macrosUnread_ = false;
   recordingsSaved_ = state_.RecordingsEnded;
   Report(messages, true);
 }
@@ -266,7 +266,8 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
   }
   if (error) {
     // Not its content's fault: the file may be whole, so nothing may be
-    // written over it in this run, and it stays where it is.
+    // written over it until it has been read, and it stays where it is.
+    macrosUnread_ = macrosUnread_ || keepMacros_;
     keepMacros_ = false;
     messages.push_back(macrosPath_ + " cannot be read (" + ReasonFor(macrosPath_, *error) +
                        "); it is left as it is, " + outcome +
@@ -289,6 +290,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
       messages.push_back(macrosPath_ + " cannot be read (" + reason + "); it is left as it is and " +
                          outcome + ".");
     } else if (asideError) {
+      macrosUnread_ = macrosUnread_ || keepMacros_;
       keepMacros_ = false;
       messages.push_back(macrosPath_ + " cannot be read (" + reason + ") nor kept aside (" +
                          *asideError + "); it is left as it is, " + outcome +
@@ -316,6 +318,12 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
   macrosLayout_ = std::move(parsed.layout);
   macrosText_ = std::move(text);
   renewed_ = {};
+  if (macrosUnread_) {
+    // Read now, so a save no longer writes over a file it never read.
+    macrosUnread_ = false;
+    keepMacros_ = true;
+    messages.push_back(macrosPath_ + " was read; the macros are saved to it again.");
+  }
   return MacrosRead::Loaded;
 }
 

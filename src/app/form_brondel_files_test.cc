@@ -274,6 +274,40 @@ TEST(UserFilesTest, AFileThatCannotBeReadForAnotherReasonIsLeftAloneAndNotWritte
   }
 }
 
+// A file that could not be read at the start and reads after the user
+// mended it: the reload read it, so nothing is written over unread, and the
+// recordings that follow are kept again. In a folder this run cannot write
+// in, or with "Keep macros" off, a reload still saves nothing.
+TEST(UserFilesTest, AReloadThatReadsTheFileKeepsTheMacrosAgain) {
+  const std::string bad = std::string(kMacros) + ".bad";
+  FakeRig rig;
+  rig.fake.userFiles.files = {{kMacros, "brondel-macros 1\nF3: +W |500| -W\n"}};
+  rig.fake.userFiles.unreadable.push_back(kMacros);
+  rig.form.Form_Load();
+  ASSERT_FALSE(rig.form.KeepsMacros());
+  rig.fake.userFiles.unreadable.clear();  // the user gave the file back its permissions
+  rig.form.ContextMenu_Click(kMenuReloadMacros);
+  EXPECT_TRUE(IsMacro(rig.Slot(114), "+W |500| -W"));
+  EXPECT_TRUE(rig.form.KeepsMacros());
+  Session::Record(rig);
+  const ParsedMacrosFile saved = ParseMacrosFile(rig.fake.userFiles.files.at(kMacros));
+  EXPECT_TRUE(IsMacro(saved.macros[2], "+W |500| -W"));
+  EXPECT_EQ(saved.macros[4], rig.Slot(vk::F5))
+      << "the recording after the reload is in the file, beside what it read";
+  ASSERT_EQ(rig.fake.dialogs.shown.size(), 2u);
+  EXPECT_EQ(rig.fake.dialogs.shown[1].text,
+            std::string(kMacros) + " was read; the macros are saved to it again.");
+
+  // With "Keep macros between runs" off the reload only reads.
+  FakeRig off;
+  off.fake.userFiles.files = {{kSettings, "KeepMacros=0\n"},
+                              {kMacros, "brondel-macros 1\nF3: +W |500| -W\n"}};
+  off.form.Form_Load();
+  off.form.ContextMenu_Click(kMenuReloadMacros);
+  EXPECT_TRUE(IsMacro(off.Slot(114), "+W |500| -W"));
+  EXPECT_FALSE(off.form.KeepsMacros());
+}
+
 TEST(UserFilesTest, AFolderThatCannotBeWrittenIsStillRead) {
   // A read-only folder, or one on a read-only disk: no lock can be made in
   // it, but what it holds is the user's and loads.
