@@ -1,6 +1,6 @@
 // The real program ended from outside on a private Xvfb: by the signals of
-// a desktop's ending (kill, logging out, the terminal closed, Ctrl+C) in
-// the middle of a playback or a recording, and while idle.
+// a desktop's ending (kill, logging out, the terminal closed, Ctrl+C,
+// Ctrl+\) in the middle of a playback or a recording, and while idle.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,7 +49,9 @@ class EndedFromOutside : public ::testing::TestWithParam<Ending> {};
 INSTANTIATE_TEST_SUITE_P(Signals, EndedFromOutside,
                          ::testing::Values(Ending{SIGTERM, "SIGTERM"},
                                            Ending{SIGHUP, "SIGHUP"},
-                                           Ending{SIGINT, "SIGINT"}),
+                                           Ending{SIGINT, "SIGINT"},
+                                           // Ctrl+\ in the terminal
+                                           Ending{SIGQUIT, "SIGQUIT"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A held for ten seconds, ended a moment after its press: the program lets

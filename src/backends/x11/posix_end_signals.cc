@@ -10,7 +10,9 @@ namespace brondel {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// SIGQUIT is the terminal's other end key (Ctrl+\): by default it ends the
+// program as it stands, a played key left held on the X server.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // Touched by the handler only: a lock-free flag and a pipe.
 AbortRequest* endRequest = nullptr;

@@ -5,9 +5,10 @@
 namespace brondel {
 
 // Turns the signals that end a desktop program (SIGTERM: kill, logging out;
-// SIGHUP: the terminal closed; SIGINT: Ctrl+C) into the program's request
-// to end, so that a recording or a playback in progress ends as right Shift
-// ends it and every key it pressed is let go before the program exits. A
+// SIGHUP: the terminal closed; SIGINT: Ctrl+C; SIGQUIT: Ctrl+\) into the
+// program's request to end, so that a recording or a playback in progress
+// ends as right Shift ends it and every key it pressed is let go before the
+// program exits. A
 // second signal does not cut that short. SIGKILL cannot be caught: that
 // ending alone leaves keys held.
 //
