@@ -8,9 +8,8 @@ namespace brondel {
 // SIGHUP: the terminal closed; SIGINT: Ctrl+C; SIGQUIT: Ctrl+\) into the
 // program's request to end, so that a recording or a playback in progress
 // ends as right Shift ends it and every key it pressed is let go before the
-// program exits. A
-// second signal does not cut that short. SIGKILL cannot be caught: that
-// ending alone leaves keys held.
+// program exits. A second signal does not cut that short. SIGKILL cannot be
+// caught: that ending alone leaves keys held.
 //
 // One per process: the handlers reach it through a global.
 class PosixEndSignals {
