@@ -341,6 +341,31 @@ class Win32UserFilesWorld {
 INSTANTIATE_CONTRACT(Windows, UserFilesContract, FakeUserFilesWorld,
                      Win32UserFilesWorld);
 
+// What a --macros name may be: the console's names are devices, never a
+// file to read, move aside or replace (they opened to no look, and their
+// attributes called them files); a file another program holds without
+// sharing is still a file.
+TEST(Win32UserFilesTest, ConsoleNamesAreNoFilesAndAHeldFileIsOne) {
+  Win32UserFilesWorld world;
+  for (const char* name : {"\\\\.\\CON", "\\\\.\\CONIN$", "\\\\.\\CONOUT$"}) {
+    PathKind kind = PathKind::Regular;
+    try {
+      kind = world.files().Kind(name);
+    } catch (const std::exception&) {
+      kind = PathKind::Other;  // refused: as good as a device
+    }
+    EXPECT_EQ(kind, PathKind::Other) << name;
+  }
+  world.PutFile("held.txt", "brondel-macros 1\n");
+  HANDLE held = CreateFileW(WideFromUtf8(world.Path("held.txt")).c_str(), GENERIC_READ, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(world.files().Kind(world.Path("held.txt")), PathKind::Regular);
+  world.PutFolder("sub");
+  EXPECT_EQ(world.files().Kind(world.Path("sub")), PathKind::Folder);
+  CloseHandle(held);
+}
+
 // Programs on the local disk, in a temporary folder: the probe is a copy of
 // this program, which reports through BRONDEL_PROBE_REPORT (set while the
 // world lives, and so passed on to what it starts).

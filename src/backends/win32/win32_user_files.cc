@@ -151,11 +151,18 @@ PathKind Win32UserFiles::Kind(std::string_view path) {
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (IsNotFound(error)) return PathKind::Missing;
-    // Held by another program, or closed to us: its attributes still say
-    // what it is.
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) ThrowFileError(std::string(path), error);
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::Regular;
+    // Held by another program, or closed to us: its folder's entry still
+    // says what it is. NOTE: not GetFileAttributesW, which gives the
+    // console's names (CON, CONIN$), that open to no look, the attributes
+    // of a file; a device has no entry in a folder.
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = name.find_first_of(L"*?") == std::wstring::npos
+                        ? FindFirstFileW(name.c_str(), &entry)
+                        : INVALID_HANDLE_VALUE;
+    if (search == INVALID_HANDLE_VALUE) ThrowFileError(std::string(path), error);
+    FindClose(search);
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                                                                    : PathKind::Regular;
   }
   const PathKind kind = KindOfHandle(file);
   CloseHandle(file);
