@@ -280,9 +280,10 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
         "its first line is not \"" + std::string(kMacrosFileVersionLine) + "\"";
     // Kept aside, so that the next recording does not write over what the
     // user may still want from it; in a folder this run does not write in,
-    // nothing will be written over it: it stays.
+    // or with the macros not kept (a reload then only reads), nothing will
+    // be written over it: it stays.
     std::string aside;
-    const bool readOnly = folderReadOnly_ && !options_.macrosFile;
+    const bool readOnly = (folderReadOnly_ && !options_.macrosFile) || !keepMacros_;
     const auto asideError = readOnly ? std::nullopt : Try([&] {
       aside = KeepAside(platform_.userFiles.Resolve(macrosPath_));
     });

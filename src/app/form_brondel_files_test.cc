@@ -306,6 +306,13 @@ TEST(UserFilesTest, AReloadThatReadsTheFileKeepsTheMacrosAgain) {
   off.form.ContextMenu_Click(kMenuReloadMacros);
   EXPECT_TRUE(IsMacro(off.Slot(114), "+W |500| -W"));
   EXPECT_FALSE(off.form.KeepsMacros());
+
+  // ...and a file that does not read is left where it is, not kept aside.
+  off.fake.userFiles.files[kMacros] = "not a macros file\n";
+  off.form.ContextMenu_Click(kMenuReloadMacros);
+  EXPECT_EQ(off.fake.userFiles.files.at(kMacros), "not a macros file\n");
+  EXPECT_FALSE(off.fake.userFiles.files.contains(bad));
+  EXPECT_TRUE(IsMacro(off.Slot(114), "+W |500| -W")) << "the slots stay as they are";
 }
 
 TEST(UserFilesTest, AFolderThatCannotBeWrittenIsStillRead) {
