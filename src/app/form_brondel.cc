@@ -106,6 +106,14 @@ void FormBrondel::SayWaylandNotice() {
 
 void FormBrondel::Form_Unload() {
   SkipOnError([&] { input_.ReleaseKeyboard(); });
+  unloading_ = true;
+  if (macrosSaveFailed_) {
+    // Said on standard error either way: saved now, or why not once more.
+    SaveMacros();
+    if (!macrosSaveFailed_)
+      platform_.userFiles.LogError("brondel: the macros were saved to " +
+                                   Printable(macrosPath_) + " as Brondel ended.");
+  }
   // The slider is kept when the window closes, not at each of its steps.
   if (settingsUsable_ && view_.SliderValue() != settings_.adjustTiming) SaveSettings();
 }

@@ -127,6 +127,11 @@ class FormBrondel {
   // Saving is off only because macrosPath_ could not be read: a reload
   // that reads it turns saving back on.
   bool macrosUnread_ = false;
+  // The last save of the macros did not land: the window's end tries once
+  // more, so that a moment's trouble (a full disk since freed, a file held
+  // by another program) does not lose this run's recordings.
+  bool macrosSaveFailed_ = false;
+  bool unloading_ = false;  // messages go to standard error only
   std::string folder_;
   std::string settingsPath_;
   std::string macrosPath_;

@@ -330,6 +330,7 @@ FormBrondel::MacrosRead FormBrondel::LoadMacros(std::vector<std::string>& messag
 
 void FormBrondel::SaveMacros() {
   if (!keepMacros_) return;
+  macrosSaveFailed_ = true;  // until the file is written
   // The file as it is now: the user may have edited it since this run read
   // or wrote it (the menu opens it in an editor). Those edits are the base
   // of the save; only the slots recorded or cleared in this run replace
@@ -412,6 +413,7 @@ void FormBrondel::SaveMacros() {
   syncedModes_ = state_.Modes;
   macrosText_ = text;
   renewed_ = {};
+  macrosSaveFailed_ = false;
   if (!note.empty()) {
     note = Printable(note);
     platform_.userFiles.LogError("brondel: " + note);
@@ -472,7 +474,8 @@ void FormBrondel::Report(const std::vector<std::string>& messages, bool boxOnce)
     if (!text.empty()) text += "\r\n";
     text += BoxLine(message);
   }
-  if (boxOnce && reportedInBox_) return;
+  // No box as the window goes: the session may be ending.
+  if (unloading_ || (boxOnce && reportedInBox_)) return;
   reportedInBox_ = reportedInBox_ || boxOnce;
   SkipOnError([&] { platform_.dialogs.Show(text, kMessageExclamation, view_.Caption()); });
 }

@@ -648,6 +648,39 @@ TEST(UserFilesTest, AFailedFirstSaveDoesNotSpeakOfAFormerFile) {
                 kMacros + ".tmp failed.");
 }
 
+// A save that failed is tried once more as the window goes: the trouble
+// may have passed (a disk freed, a file let go), and the recordings would
+// otherwise end with the run. Said on standard error, never in a box.
+TEST(UserFilesTest, ASaveThatFailedIsTriedAgainAsTheWindowGoes) {
+  const std::string temporary = std::string(kMacros) + ".tmp";
+  for (const bool passed : {true, false}) {
+    SCOPED_TRACE(passed ? "the trouble passed" : "the trouble stays");
+    Session run(Files{{kMacros, "brondel-macros 1\nF1: +B\n"}});
+    run.rig.fake.system.alwaysFail.push_back("file-create " + temporary);
+    run.RecordIntoF5();
+    ASSERT_EQ(run.FilesNow().at(kMacros), "brondel-macros 1\nF1: +B\n");
+    const std::size_t boxes = run.rig.fake.dialogs.shown.size();
+    const std::size_t errors = run.rig.fake.userFiles.errors.size();
+    if (passed) run.rig.fake.system.alwaysFail.clear();
+    run.rig.form.Form_Unload();
+    const ParsedMacrosFile saved = ParseMacrosFile(run.FilesNow().at(kMacros));
+    EXPECT_EQ(saved.macros[4] == run.rig.Slot(vk::F5), passed);
+    EXPECT_TRUE(IsMacro(saved.macros[0], "+B"));
+    EXPECT_EQ(run.rig.fake.dialogs.shown.size(), boxes) << "no box as the window goes";
+    ASSERT_EQ(run.rig.fake.userFiles.errors.size(), errors + 1);
+    const std::string said = run.rig.fake.userFiles.errors.back();
+    EXPECT_NE(said.find(passed ? "were saved to" : "Cannot save the macros"), std::string::npos)
+        << said;
+  }
+
+  // Saved the first time: nothing more as the window goes.
+  Session fine(Files{});
+  fine.RecordIntoF5();
+  const std::size_t errors = fine.rig.fake.userFiles.errors.size();
+  fine.rig.form.Form_Unload();
+  EXPECT_EQ(fine.rig.fake.userFiles.errors.size(), errors);
+}
+
 TEST(UserFilesTest, OnlyTheLockedFolderHasItsTemporaryFilesRemoved) {
   // A --macros file elsewhere: a file named like its temporary one is the
   // user's, and a save says what is in its way.
