@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,42 @@ TEST(Win32Services, ASaveWaitsAMomentForAFileAnotherHolds) {
   EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileA(target.c_str());
   RemoveDirectoryA(folder.c_str());
+}
+
+// A read (a start's, or the one before a save) that finds the file held by
+// a program that shares it with no one waits a moment for it, and no
+// longer.
+TEST(Win32Services, AReadWaitsAMomentForAFileAnotherHoldsAlone) {
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string target =
+      std::string(temp) + "brondel-held-alone-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  std::ofstream(target, std::ios::binary) << "brondel-macros 1\n";
+  const auto hold = [&] {
+    return CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  Win32UserFiles files;
+
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread other([&] {
+    Sleep(300);
+    CloseHandle(held);
+  });
+  std::optional<std::string> text;
+  EXPECT_NO_THROW(text = files.Read(target, 1024));
+  other.join();
+  EXPECT_EQ(text, "brondel-macros 1\n");
+
+  // Held for good: the read says so after its moment.
+  held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_THROW(files.Read(target, 1024), SystemError);
+  EXPECT_GE(GetTickCount64() - start, 900u);
+  CloseHandle(held);
+  DeleteFileA(target.c_str());
 }
 
 TEST(Win32Services, FailuresThrowTheSystemsText) {

@@ -184,14 +184,30 @@ std::string Win32UserFiles::Resolve(std::string_view path) {
   throw SystemError(std::string(path) + ": too many links");
 }
 
+// How long a read is tried again while another program holds the file
+// to itself.
+constexpr ULONGLONG kHeldReadRetryMs = 1000;
+
 std::optional<std::string> Win32UserFiles::Read(std::string_view path, std::size_t maxBytes) {
   const std::string name(path);
-  HANDLE file = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const std::wstring wide = WideFromUtf8(name);
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 10;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (;;) {
+    file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) break;
     const DWORD error = GetLastError();
     if (IsNotFound(error)) return std::nullopt;
-    ThrowFileError(name, error);
+    // Held a moment by a program that shares it with no one (a scanner, a
+    // backup): tried again a short while, as a save's replace is.
+    const ULONGLONG waited = GetTickCount64() - start;
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+        waited >= kHeldReadRetryMs)
+      ThrowFileError(name, error);
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, kHeldReadRetryMs - waited)));
+    pause = std::min<DWORD>(pause * 2, 100);
   }
   const PathKind kind = KindOfHandle(file);
   if (kind != PathKind::Regular) {
