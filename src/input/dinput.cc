@@ -27,6 +27,37 @@ void DInput::ReadDevice() {
     throw;
   }
   readError_.clear();
+  if (hiddenCount_ > 0) HideSentKeys();
+}
+
+void DInput::NoteSent(std::int16_t scanCode, bool release) {
+  if (scanCode < 0 || scanCode > 255) return;
+  Sent& sent = sent_[static_cast<std::size_t>(scanCode)];
+  if (!release) {
+    if (!sent.hidden) ++hiddenCount_;
+    sent = Sent{true, false, false, 0};
+    return;
+  }
+  if (!sent.hidden) return;  // never pressed by us: nothing to hide
+  sent.released = true;
+  sent.releasedAt = clock_ != nullptr ? clock_->Now() : 0;
+}
+
+void DInput::HideSentKeys() {
+  for (std::size_t scan = 0; scan < sent_.size(); ++scan) {
+    Sent& sent = sent_[scan];
+    if (!sent.hidden) continue;
+    if (KeyboardState[scan] != 0) {
+      sent.seenDown = true;
+    } else if (sent.released &&
+               (sent.seenDown || clock_ == nullptr ||
+                clock_->Now() - sent.releasedAt >= kSentKeySettleTicks)) {
+      sent = Sent{};
+      --hiddenCount_;
+      continue;
+    }
+    KeyboardState[scan] = 0;
+  }
 }
 
 void DInput::ReadWatchedKeys(std::span<const std::int16_t> scanCodes) {
