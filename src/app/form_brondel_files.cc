@@ -610,7 +610,9 @@ void FormBrondel::ChoosePlayKeys(const PlayKeyScans& play) {
   HotkeySet hotkeys = state_.Hotkeys;
   hotkeys.play = play;
   if (hotkeys == state_.Hotkeys) return;
-  const std::string cannot = "The play keys cannot be " + PlayKeysText(play) + ": ";
+  std::string cannot = "The play keys cannot be ";
+  cannot += PlayKeysText(play);
+  cannot += ": ";
   if (const std::string clash = HotkeysClash(hotkeys); !clash.empty()) {
     Report({cannot + clash + " (settings.ini, RecordModifier and AbortKey)."}, false);
     return;
@@ -623,7 +625,10 @@ void FormBrondel::ChoosePlayKeys(const PlayKeyScans& play) {
   if (!keys.refusal.empty()) {
     std::string named;
     for (const std::int16_t scan : settings_.recordKeys)
-      if (hotkeys.Has(scan)) named += " " + std::string(KeyName(scan));
+      if (hotkeys.Has(scan)) {
+        named += ' ';
+        named += KeyName(scan);
+      }
     Report({cannot + "RecordKeys in settings.ini records" + named +
             "; take them out of that line first."},
            false);

@@ -35,7 +35,10 @@ std::string Line(int number, const std::string& text) {
 }
 
 std::string LineOf(const std::string& text, std::string_view name) {
-  const std::size_t at = text.find("\n" + std::string(name) + "=");
+  std::string wanted(1, '\n');
+  wanted += name;
+  wanted += '=';
+  const std::size_t at = text.find(wanted);
   if (at == std::string::npos) return {};
   return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
 }
@@ -84,7 +87,7 @@ TEST(HotkeySettingsTest, AcceptedAndRefusedByLine) {
       {std::string(kF13Line) + "\nAbortKey=F13", kDefaultHotkeys,
        Line(3, "bad value for AbortKey: F13 is both a play key and the abort key" +
                    kDefaultsUsed)},
-      {"AbortKey=F13\n" + std::string(kF13Line), kDefaultHotkeys,
+      {std::string("AbortKey=F13\n") + kF13Line, kDefaultHotkeys,
        Line(3, "bad value for PlayKeys: F13 is both a play key and the abort key" +
                    kDefaultsUsed)},
       {"AbortKey=LeftShift", kDefaultHotkeys,
@@ -127,7 +130,7 @@ TEST(HotkeySettingsTest, RecordKeysLeaveTheHotkeysOut) {
   };
   const Case cases[] = {
       {std::string(kF13Line) + "\nRecordKeys=all", AllStandardRecordedKeys(f13), ""},
-      {"RecordKeys=F5 Z\n" + std::string(kF13Line), {scan::Z, scan::F5}, ""},
+      {std::string("RecordKeys=F5 Z\n") + kF13Line, {scan::Z, scan::F5}, ""},
       {"AbortKey=A", DefaultRecordedKeys(abortA), ""},
       {std::string(kF13Line) + "\nRecordKeys=Z F13", DefaultRecordedKeys(f13),
        Line(3, "bad value for RecordKeys: F13 is one of Brondel's own keys (F13..F24, "

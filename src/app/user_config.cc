@@ -209,7 +209,7 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         scan = modifier ? kDefaultHotkeys.recordModifier : kDefaultHotkeys.abort;
         at = 0;
         problems.push_back(
-            {number, "bad value for " + std::string(name) + ": " + key.refusal, {}});
+            {number, std::string("bad value for ") + std::string(name) + ": " + key.refusal, {}});
       }
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
@@ -231,8 +231,9 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
       at = where;
       named = setting;
     }
-    problems.push_back({at, "bad value for " + std::string(named) + ": " + clash,
-                        "the default hotkeys (" + HotkeysText(kDefaultHotkeys) + ") are used"});
+    problems.push_back({at, std::string("bad value for ") + std::string(named) + ": " + clash,
+                        std::string("the default hotkeys (") + HotkeysText(kDefaultHotkeys) +
+                            ") are used"});
     hotkeys = kDefaultHotkeys;
   }
   settings.hotkeys = hotkeys;

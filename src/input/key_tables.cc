@@ -181,7 +181,10 @@ std::vector<std::string_view> Names(std::string_view text) {
 }
 
 std::string UnknownKey(std::string_view name) {
-  return "unknown key \"" + std::string(name.substr(0, 20)) + "\"";
+  std::string text = "unknown key \"";
+  text += name.substr(0, 20);
+  text += '"';
+  return text;
 }
 
 // Why `key` cannot be a hotkey; empty when it can.
@@ -198,8 +201,8 @@ PlayKeysValue ParsePlayKeys(std::string_view text) {
   PlayKeysValue value;
   const std::vector<std::string_view> names = Names(text);
   if (names.size() != kPlayKeyCount) {
-    value.refusal = "want 12 key names, one per slot F1..F12 (such as F13 F14 ... F24), not " +
-                    std::to_string(names.size());
+    value.refusal = "want 12 key names, one per slot F1..F12 (such as F13 F14 ... F24), not ";
+    value.refusal += std::to_string(names.size());
     return value;
   }
   for (std::size_t slot = 0; slot < kPlayKeyCount; ++slot) {
