@@ -47,15 +47,19 @@ void DInput::HideSentKeys() {
   for (std::size_t scan = 0; scan < sent_.size(); ++scan) {
     Sent& sent = sent_[scan];
     if (!sent.hidden) continue;
-    if (KeyboardState[scan] != 0) {
-      sent.seenDown = true;
-    } else if (sent.released &&
-               (sent.seenDown || clock_ == nullptr ||
-                clock_->Now() - sent.releasedAt >= kSentKeySettleTicks)) {
+    const bool down = KeyboardState[scan] != 0;
+    // Long after its release, whatever shows is the user's: by the clock,
+    // not by when a read came, so that a loop that sleeps between reads
+    // sees what one polling without pause sees.
+    const bool settled = sent.released && (clock_ == nullptr ||
+                                           clock_->Now() - sent.releasedAt >=
+                                               kSentKeySettleTicks);
+    if (settled || (sent.released && sent.seenDown && !down)) {
       sent = Sent{};
       --hiddenCount_;
       continue;
     }
+    if (down) sent.seenDown = true;
     KeyboardState[scan] = 0;
   }
 }
