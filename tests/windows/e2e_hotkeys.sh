@@ -22,14 +22,15 @@ log=$(standin_log)
 expect_eq "A pressed by slot 5, once" 20 "$(grep -ac '^msg down vk=65 ' <<<"$log")"
 # The user's F5 came first: had it played, A would be there before F17.
 first_a=$(grep -an '^msg down vk=65 ' <<<"$log" | head -1 | cut -d: -f1)
-first_f17=$(grep -an '^msg down vk=128 ' <<<"$log" | head -1 | cut -d: -f1)
+# (F17 by its scan code: Wine gives its messages a virtual key of its own.)
+first_f17=$(grep -an '^msg down vk=[0-9]* scan=104 ' <<<"$log" | head -1 | cut -d: -f1)
 [ -n "$first_f17" ] && [ -n "$first_a" ] && [ "$first_a" -gt "$first_f17" ] ||
-  fail "A at line $first_a of the log, F17 at $first_f17"
+  fail "A at line $first_a of the log, F17 at $first_f17: $(head -5 <<<"$log")"
 
 echo "--- keys a slot plays trigger nothing"
-f17_ups=$(standin_log | grep -ac '^msg up vk=128 ')
+f17_ups=$(standin_log | grep -ac '^msg up vk=[0-9]* scan=104 ')
 driver down:101 wait:50 up:101 >/dev/null
-wait_for_count '^msg up vk=128 ' $((f17_ups + 20)) 5000 || fail "F14 played no F17"
+wait_for_count '^msg up vk=[0-9]* scan=104 ' $((f17_ups + 20)) 5000 || fail "F14 played no F17"
 driver down:102 wait:50 up:102 >/dev/null
 wait_for_count '^msg up vk=66 ' 20 5000 || fail "the played right Shift ended its playback"
 log=$(standin_log)
