@@ -62,6 +62,11 @@ XVFB_PACKAGES=(xvfb fonts-liberation)
 # window manager, ImageMagick's import for the screenshots.
 LINUX_TEST_PACKAGES=(openbox imagemagick)
 
+# The Wayland session test (scripts/test-wayland): sway with XWayland,
+# xhost for its user to let the tests' X clients in, and the Wayland client
+# library with its scanner for the tests' virtual keyboard.
+WAYLAND_TEST_PACKAGES=(sway xwayland x11-xserver-utils libwayland-dev pkg-config)
+
 # The leak check: Valgrind, and xdotool to find the window.
 LEAK_CHECK_PACKAGES=(valgrind xdotool)
 

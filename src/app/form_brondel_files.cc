@@ -203,6 +203,8 @@ void FormBrondel::SaveSettings() {
       settings.recordKeys = now.recordKeys;
       settings.hotkeys = now.hotkeys;
     }
+    if (settings.waylandNoticeShown == before.waylandNoticeShown)
+      settings.waylandNoticeShown = now.waylandNoticeShown;
     base = *onDisk;
     edited = true;
   }

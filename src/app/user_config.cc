@@ -79,12 +79,15 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
       {"PlayKeys", PlayKeysText(hotkeys.play)},
       {"RecordModifier", std::string(KeyName(hotkeys.recordModifier))},
       {"AbortKey", std::string(KeyName(hotkeys.abort))},
+      // WaylandNoticeShown likewise: a line only once the box was shown.
+      {"WaylandNoticeShown", settings.waylandNoticeShown ? "1" : "0"},
   };
   const bool keyValueNeeded[] = {
       settings.recordKeys != DefaultRecordedKeys(hotkeys),
       hotkeys.play != kDefaultHotkeys.play,
       hotkeys.recordModifier != kDefaultHotkeys.recordModifier,
       hotkeys.abort != kDefaultHotkeys.abort,
+      settings.waylandNoticeShown,
   };
   if (TrimBlanks(previous).empty()) {
     std::string text =
@@ -211,6 +214,11 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         problems.push_back(
             {number, std::string("bad value for ") + std::string(name) + ": " + key.refusal, {}});
       }
+    } else if (name == "WaylandNoticeShown") {
+      if (value == "0" || value == "1")
+        settings.waylandNoticeShown = value == "1";
+      else
+        problems.push_back({number, bad + "want 0 or 1", {}});
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
         settings.adjustTiming = static_cast<std::int16_t>(*ticks);

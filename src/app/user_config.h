@@ -23,6 +23,8 @@ struct StartOptions {
   std::optional<std::int32_t> minKeyTime;
   std::optional<std::string> macrosFile;  // instead of the one in the folder
   bool noSave = false;                    // no file read or written
+  // A Wayland session, with the keys read and sent through X11 (XWayland).
+  bool waylandOnX11 = false;
 };
 
 // The sets of play keys the Hotkeys menu offers.
@@ -50,6 +52,8 @@ struct Settings {
   // PlayKeys, RecordModifier and AbortKey; recordKeys never holds one of
   // them. The play keys are also chosen in the menu.
   HotkeySet hotkeys = kDefaultHotkeys;
+  // WaylandNoticeShown: the box about a Wayland session was shown once.
+  bool waylandNoticeShown = false;
   bool operator==(const Settings&) const = default;
 };
 

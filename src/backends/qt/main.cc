@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/user_config.h"
+#include "app/wayland_notice.h"
 #include "platform/platform.h"
 #include "platform/polling_keyboard_source.h"
 #include "backends/qt/qt_form_brondel.h"
@@ -127,6 +129,12 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
 
   QtFormBrondel window(platform);
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
+  // The keys go through X11 here: under Wayland they reach X11 windows only.
+  const auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string_view(value != nullptr ? value : "");
+  };
+  start.waylandOnX11 = IsWaylandSession(env("WAYLAND_DISPLAY"), env("XDG_SESSION_TYPE"));
   window.Logic().SetStartOptions(std::move(start));
   // Before the load: a box it opens (a line that does not read, a file kept
   // aside) must not hold off a signal, with the locks held meanwhile.
