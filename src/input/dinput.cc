@@ -48,6 +48,7 @@ void DInput::HideSentKeys() {
     Sent& sent = sent_[scan];
     if (!sent.hidden) continue;
     const bool down = KeyboardState[scan] != 0;
+    sent.lastDown = down;
     // Long after its release, whatever shows is the user's: by the clock,
     // not by when a read came, so that a loop that sleeps between reads
     // sees what one polling without pause sees.

@@ -53,6 +53,11 @@ class DInput {
   // tap sent and let go between two reads shows no press at all).
   void NoteSent(std::int16_t scanCode, bool release);
   static constexpr std::uint32_t kSentKeySettleTicks = 250;
+  // The last read as the device gave it, keys NoteSent hides included.
+  bool DeviceShowsDown(std::int16_t scanCode) const {
+    const auto scan = static_cast<std::size_t>(scanCode & 0xFF);
+    return sent_[scan].hidden ? sent_[scan].lastDown : KeyboardState[scan] != 0;
+  }
 
   // Gives the device up; does nothing when it was never opened.
   void ReleaseKeyboard();
@@ -78,6 +83,7 @@ class DInput {
     bool hidden = false;
     bool released = false;
     bool seenDown = false;
+    bool lastDown = false;  // the device's own answer at the last read
     std::uint32_t releasedAt = 0;
   };
   std::array<Sent, 256> sent_{};

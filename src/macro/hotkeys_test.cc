@@ -183,9 +183,12 @@ TEST(HotkeysTest, KeysAPlaybackPressesNeverTriggerBrondel) {
   }
 }
 
-// A toggle whose slot presses its own play key runs on until the user
-// presses that key, not until the slot does.
-TEST(HotkeysTest, AToggleIsEndedByTheUserNotByTheKeyItPlays) {
+// A toggle whose slot presses its own play key ends after that pass, as a
+// press of the user's would end it (the system shows the two as one key: a
+// tap while the slot holds it could not be told apart, and a loop stopped
+// by one tap must not run on unseen). The user's own next press starts the
+// loop again.
+TEST(HotkeysTest, AToggleWhoseSlotPressesItsKeyEndsAsAPressWould) {
   HotkeyRig r(kF13Keys);
   FakeRig& rig = r.rig;
   rig.fake.injector.echoTo = &rig.fake.keyboard;
@@ -193,17 +196,24 @@ TEST(HotkeysTest, AToggleIsEndedByTheUserNotByTheKeyItPlays) {
   // A pass of 500 ms at the slider's 300: F18 held 100 ms, then up.
   rig.Slot(vk::F6) = MacroOf("+F18 |400| -F18 |700|");
   rig.form.State().Mode(vk::F6) = PlayMode::Toggle;
-  r.keyboard.Hold(105, 10, 20);      // F18: starts the loop
-  r.keyboard.Hold(105, 1800, 1810);  // and ends it after the pass under way
-  rig.RunUntil(3000);
-  const std::string sent = SentKeys(rig.fake.injector);
-  std::size_t passes = 0;
-  for (std::size_t at = sent.find("+F18"); at != std::string::npos; at = sent.find("+F18", at + 1))
-    ++passes;
-  // One loop of four passes, 12 ms to about 2000 ms: not one ended by its
-  // own F18 and another started by the user's.
+  // F18 starts the loop. The first pass presses F18 while the user still
+  // holds it; the second presses it again, and ends the loop.
+  r.keyboard.Hold(105, 10, 20);
+  rig.RunUntil(1500);
   EXPECT_EQ(rig.form.State().PlaybacksEnded, 1u) << Sent(rig.fake.injector);
-  EXPECT_EQ(passes, 4u) << Sent(rig.fake.injector);
+  const auto presses = [&] {
+    const std::string sent = SentKeys(rig.fake.injector);
+    std::size_t count = 0;
+    for (std::size_t at = sent.find("+F18"); at != std::string::npos;
+         at = sent.find("+F18", at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(presses(), 2u) << Sent(rig.fake.injector);
+  r.keyboard.Hold(105, 1600, 1610);  // the user's: a loop again
+  rig.RunUntil(2800);
+  EXPECT_EQ(rig.form.State().PlaybacksEnded, 2u) << Sent(rig.fake.injector);
+  EXPECT_EQ(presses(), 4u) << Sent(rig.fake.injector);
   EXPECT_TRUE(rig.fake.injector.KeysDown().empty());
 }
 

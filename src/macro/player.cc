@@ -34,9 +34,14 @@ class LoopWatch {
 
   // After each read of the keyboard. A toggle ends at the key's next
   // press: the press that started it must have been seen let go first.
+  // NOTE: a slot that presses its own play key ends its toggle as the
+  // user's press would: the device shows the two as one key, so that while
+  // the slot held it a tap of the user's would go unseen, and a single tap
+  // to stop might never end the loop. (Its play key pressed by the slot
+  // starts nothing once the loop is over: the dispatcher reads it hidden.)
   void Note(const DInput& input) {
     if (mode_ != PlayMode::Toggle) return;
-    if (input.KeyboardState[scan_] == 0)
+    if (!input.DeviceShowsDown(static_cast<std::int16_t>(scan_)))
       released_ = true;
     else if (released_)
       pressedAgain_ = true;
