@@ -34,12 +34,17 @@ constexpr std::string_view kHelp =
     "  macros.txt         the twelve slots, one line per function key, written\n"
     "                     after each recording; plain text you may edit\n"
     "  settings.ini       the window's settings: minimum key time, keep macros\n"
-    "                     between runs, the timing slider; and RecordKeys, the\n"
-    "                     keys a recording holds: default (A S D W J K L I B N\n"
-    "                     1 2 9 0, the arrows, Enter, Insert, Delete, Home,\n"
-    "                     End, PageUp, PageDown), all (every key of a 105-key\n"
-    "                     keyboard but F1..F12 and both Shift keys), or key\n"
-    "                     names: RecordKeys=Z X Space Up Down Left Right\n"
+    "                     between runs, the timing slider, the play keys; and\n"
+    "                     RecordKeys, the keys a recording holds:\n"
+    "                     default (A S D W J K L I B N 1 2 9 0, the arrows,\n"
+    "                     Enter, Insert, Delete, Home, End, PageUp, PageDown),\n"
+    "                     all (every key of a 105-key keyboard but the\n"
+    "                     hotkeys), or key names: RecordKeys=Z X Space Up\n"
+    "                     The hotkeys, each a key name, all different:\n"
+    "                     PlayKeys (12 keys for the slots F1..F12, default\n"
+    "                     F1 F2 ... F12; the slots keep their names in\n"
+    "                     macros.txt), RecordModifier (default LeftShift),\n"
+    "                     AbortKey (default RightShift)\n"
     "They live in $XDG_CONFIG_HOME/brondel (default ~/.config/brondel) on\n"
     "Linux and in %APPDATA%\\Brondel on Windows. Options given here win over\n"
     "settings.ini and are not saved; right-click the window for the settings.\n"
@@ -50,7 +55,7 @@ constexpr std::string_view kHelp =
 // word each, the others one by one, in lines of at most 78 characters.
 std::string HelpText() {
   std::string text(kHelp);
-  text += "\n\nKey names (macros.txt, RecordKeys; any case): A to Z, 0 to 9, F1 to F24,";
+  text += "\n\nKey names (macros.txt and settings.ini; any case): A to Z, 0 to 9, F1 to F24,";
   std::string line(1, ' ');
   const auto isRun = [](std::string_view name) {
     if (name.size() == 1) return true;  // a letter or a digit

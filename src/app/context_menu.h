@@ -15,6 +15,8 @@ inline constexpr int kMenuClearMacros = 4;
 inline constexpr int kMenuMinKeyTimeBase = 1000;  // + the time in ms
 // + 10 * the slot (0..11) + the play mode (PlayMode's value)
 inline constexpr int kMenuPlayModeBase = 3000;
+// + the set of play keys: 0 F1..F12, 1 F13..F24, 2 the keypad
+inline constexpr int kMenuHotkeysBase = 4000;
 
 struct MenuEntry {
   enum class Kind { Command, Separator, Submenu };

@@ -43,7 +43,7 @@ FormBrondel::FormBrondel(const Platform& platform, FormView& view)
     : heldDialogs_(platform.dialogs),
       platform_(WithDialogs(platform, heldDialogs_)),
       view_(view),
-      input_(platform.keyboard, platform_.dialogs, kAppTitle) {
+      input_(platform.keyboard, platform_.dialogs, kAppTitle, &platform.clock) {
   if (const ControlLayout* label = FindControl("Label7")) status_ = label->text;
   restingStatus_ = status_;
 }

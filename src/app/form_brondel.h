@@ -110,6 +110,9 @@ class FormBrondel {
   void ChooseMinKeyTime(std::int32_t ms);
   // Sets how the slot `slot` (0..11) plays, and keeps it in the macros file.
   void ChoosePlayMode(int slot, PlayMode mode);
+  // Makes `play` the play keys of slots 1..12, and keeps them in
+  // settings.ini; refused, and said, where they clash with the other keys.
+  void ChoosePlayKeys(const PlayKeyScans& play);
   // Each message goes to standard error; the box shows them all at once,
   // unless `boxOnce` and a box for files was already shown in this run.
   void Report(const std::vector<std::string>& messages, bool boxOnce);

@@ -157,13 +157,17 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
     settingsText_ = std::move(*text);
     for (std::size_t i = 0; i < problems.size() && i < kLinesNamed; ++i)
       messages.push_back(settingsPath_ + ", line " + std::to_string(problems[i].line) +
-                         ": " + problems[i].reason + "; the default is used.");
+                         ": " + problems[i].reason + "; " +
+                         (problems[i].fallback.empty() ? "the default is used"
+                                                       : problems[i].fallback) +
+                         ".");
     if (problems.size() > kLinesNamed)
       messages.push_back(settingsPath_ + ": " + std::to_string(problems.size() - kLinesNamed) +
                          " more bad values; their defaults are used.");
   }
   if (!options_.minKeyTime) state_.MinKeyTime = settings_.minKeyTime;
-  state_.WatchedKeys = WatchedKeysFor(settings_.recordKeys);
+  state_.Hotkeys = settings_.hotkeys;
+  state_.WatchedKeys = WatchedKeysFor(settings_.recordKeys, settings_.hotkeys);
   if (settings_.adjustTiming != view_.SliderValue()) {
     SkipOnError([&] { view_.SetSliderValue(settings_.adjustTiming); });
     HScroll1_Change();
@@ -194,7 +198,11 @@ void FormBrondel::SaveSettings() {
     if (settings.minKeyTime == before.minKeyTime) settings.minKeyTime = now.minKeyTime;
     if (settings.keepMacros == before.keepMacros) settings.keepMacros = now.keepMacros;
     if (settings.adjustTiming == before.adjustTiming) settings.adjustTiming = now.adjustTiming;
-    if (settings.recordKeys == before.recordKeys) settings.recordKeys = now.recordKeys;
+    // The keys go together: RecordKeys never names a hotkey.
+    if (settings.recordKeys == before.recordKeys && settings.hotkeys == before.hotkeys) {
+      settings.recordKeys = now.recordKeys;
+      settings.hotkeys = now.hotkeys;
+    }
     if (settings.waylandNoticeShown == before.waylandNoticeShown)
       settings.waylandNoticeShown = now.waylandNoticeShown;
     base = *onDisk;
@@ -530,9 +538,19 @@ std::vector<MenuEntry> FormBrondel::ContextMenu() {
           kMenuPlayModeBase + 10 * slot + static_cast<int>(mode), text, current == mode, true));
     playMode.entries.push_back(std::move(key));
   }
+  // The common sets of play keys; one set in settings.ini by hand checks
+  // none.
+  MenuEntry hotkeys;
+  hotkeys.kind = MenuEntry::Kind::Submenu;
+  hotkeys.text = "Hotkeys";
+  for (std::size_t i = 0; i < std::size(kPlayKeyChoices); ++i)
+    hotkeys.entries.push_back(checkable(kMenuHotkeysBase + static_cast<int>(i),
+                                        std::string(kPlayKeyChoices[i].text),
+                                        state_.Hotkeys.play == kPlayKeyChoices[i].keys, true));
   const bool files = !macrosPath_.empty();
-  // (Play mode comes after the entries that were there before it, so that
-  // a hand used to walking the menu by keys finds them where they were.)
+  // (Play mode and Hotkeys come after the entries that were there before
+  // them, so that a hand used to walking the menu by keys finds them where
+  // they were.)
   return {minKeyTime,
           checkable(kMenuKeepMacros, "Keep macros between runs", settings_.keepMacros,
                     settingsUsable_),
@@ -541,11 +559,17 @@ std::vector<MenuEntry> FormBrondel::ContextMenu() {
           command(kMenuReloadMacros, "Reload macros file", files),
           separator,
           playMode,
+          hotkeys,
           separator,
           command(kMenuClearMacros, "Clear all macros")};
 }
 
 void FormBrondel::ContextMenu_Click(int command) {
+  if (command >= kMenuHotkeysBase) {
+    const auto choice = static_cast<std::size_t>(command - kMenuHotkeysBase);
+    if (choice < std::size(kPlayKeyChoices)) ChoosePlayKeys(kPlayKeyChoices[choice].keys);
+    return;
+  }
   if (command >= kMenuPlayModeBase) {
     const int slot = (command - kMenuPlayModeBase) / 10;
     const int mode = (command - kMenuPlayModeBase) % 10;
@@ -594,6 +618,45 @@ void FormBrondel::ChoosePlayMode(int slot, PlayMode mode) {
   if (current == mode) return;
   current = mode;
   SaveMacros();
+}
+
+void FormBrondel::ChoosePlayKeys(const PlayKeyScans& play) {
+  HotkeySet hotkeys = state_.Hotkeys;
+  hotkeys.play = play;
+  if (hotkeys == state_.Hotkeys) return;
+  std::string cannot = "The play keys cannot be ";
+  cannot += PlayKeysText(play);
+  cannot += ": ";
+  if (const std::string clash = HotkeysClash(hotkeys); !clash.empty()) {
+    Report({cannot + clash + " (settings.ini, RecordModifier and AbortKey)."}, false);
+    return;
+  }
+  // A list of recorded keys that names one of them is the user's to mend:
+  // dropping the key would change the recordings behind their back.
+  // "default" and "all" leave the hotkeys out, whichever they are.
+  const std::string recorded = RecordKeysText(settings_.recordKeys, state_.Hotkeys);
+  RecordKeysValue keys = ParseRecordKeys(recorded, hotkeys);
+  if (!keys.refusal.empty()) {
+    std::string named;
+    for (const std::int16_t scan : settings_.recordKeys)
+      if (hotkeys.Has(scan)) {
+        named += ' ';
+        named += KeyName(scan);
+      }
+    Report({cannot + "RecordKeys in settings.ini records" + named +
+            "; take them out of that line first."},
+           false);
+    return;
+  }
+  // The keys that change sides start with their latches clear: a key that
+  // was a hotkey is recorded from its next press on, and the other way round.
+  for (const HotkeySet* set : {&state_.Hotkeys, &hotkeys})
+    for (const std::int16_t scan : set->play) state_.KeyWasDown.at(ToolState::RecorderLatch(scan)) = 0;
+  state_.Hotkeys = hotkeys;
+  state_.WatchedKeys = WatchedKeysFor(keys.keys, hotkeys);
+  settings_.hotkeys = hotkeys;  // chosen in the window: kept
+  settings_.recordKeys = std::move(keys.keys);
+  SaveSettings();
 }
 
 void FormBrondel::OpenMacrosFile() {

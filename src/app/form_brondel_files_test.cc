@@ -905,7 +905,7 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
   EXPECT_EQ(Texts(menu), (std::vector<std::string>{
                              "Minimum key time", "Keep macros between runs [x]", "-",
                              "Open macros file", "Reload macros file", "-", "Play mode",
-                             "-", "Clear all macros"}));
+                             "Hotkeys", "-", "Clear all macros"}));
   EXPECT_EQ(Texts(menu[0].entries),
             (std::vector<std::string>{"0 ms", "17 ms", "20 ms [x]", "34 ms", "40 ms",
                                       "50 ms", "100 ms"}));
@@ -921,7 +921,8 @@ TEST(ContextMenuTest, EntriesAndTheCurrentMinimumKeyTime) {
             (std::vector<std::string>{"Minimum key time",
                                       "Keep macros between runs [x] (off)", "-",
                                       "Open macros file (off)", "Reload macros file (off)",
-                                      "-", "Play mode", "-", "Clear all macros"}));
+                                      "-", "Play mode", "Hotkeys", "-",
+                                      "Clear all macros"}));
 }
 
 TEST(ContextMenuTest, KeepMacrosOffTakesEffectAtTheNextStart) {

@@ -69,23 +69,36 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
       {"KeepMacros", settings.keepMacros ? "1" : "0"},
       {"AdjustTiming", std::to_string(settings.adjustTiming)},
   };
-  // RecordKeys is set in the file only: a line of it is written back in
-  // Brondel's spelling (a bad value as the default it stood for), and a
-  // file gets one of its own only for keys other than the default.
-  const std::string recordKeys = RecordKeysText(settings.recordKeys);
-  const bool recordKeysNeeded = settings.recordKeys != DefaultRecordedKeys();
-  // WaylandNoticeShown likewise: a line only once the box was shown.
-  const std::string noticeShown = settings.waylandNoticeShown ? "1" : "0";
+  // RecordKeys and the hotkeys are set in the file (the play keys in the
+  // menu too): a line of each is written back in Brondel's spelling (a bad
+  // value as the default it stood for), and a file gets one of its own only
+  // for keys other than the default.
+  const HotkeySet& hotkeys = settings.hotkeys;
+  const std::pair<std::string_view, std::string> keyValues[] = {
+      {"RecordKeys", RecordKeysText(settings.recordKeys, hotkeys)},
+      {"PlayKeys", PlayKeysText(hotkeys.play)},
+      {"RecordModifier", std::string(KeyName(hotkeys.recordModifier))},
+      {"AbortKey", std::string(KeyName(hotkeys.abort))},
+      // WaylandNoticeShown likewise: a line only once the box was shown.
+      {"WaylandNoticeShown", settings.waylandNoticeShown ? "1" : "0"},
+  };
+  const bool keyValueNeeded[] = {
+      settings.recordKeys != DefaultRecordedKeys(hotkeys),
+      hotkeys.play != kDefaultHotkeys.play,
+      hotkeys.recordModifier != kDefaultHotkeys.recordModifier,
+      hotkeys.abort != kDefaultHotkeys.abort,
+      settings.waylandNoticeShown,
+  };
   if (TrimBlanks(previous).empty()) {
     std::string text =
         "# Brondel's settings, written when they change in the window.\n[Brondel]\n";
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
-    if (recordKeysNeeded) text += "RecordKeys=" + recordKeys + "\n";
-    if (settings.waylandNoticeShown) text += "WaylandNoticeShown=1\n";
+    for (std::size_t i = 0; i < std::size(keyValues); ++i)
+      if (keyValueNeeded[i])
+        text += std::string(keyValues[i].first) + "=" + keyValues[i].second + "\n";
     return text;
   }
-  bool recordKeysSet = false;
-  bool noticeShownSet = false;
+  bool keyValueSet[std::size(keyValues)] = {};
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   // Where names the file lacks go: after the last line that is no comment
@@ -110,13 +123,11 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
         text += std::string(name) + "=" + values[i].second + "\n";
         set[i] = known = true;
       }
-      if (name == "RecordKeys") {
-        text += "RecordKeys=" + recordKeys + "\n";
-        known = recordKeysSet = true;
-      }
-      if (name == "WaylandNoticeShown") {
-        text += "WaylandNoticeShown=" + noticeShown + "\n";
-        known = noticeShownSet = true;
+      for (std::size_t i = 0; equals != std::string_view::npos && i < std::size(keyValues);
+           ++i) {
+        if (name != keyValues[i].first) continue;
+        text += std::string(name) + "=" + keyValues[i].second + "\n";
+        keyValueSet[i] = known = true;
       }
     }
     if (!known) text += std::string(line) + "\n";
@@ -125,8 +136,9 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   std::string missing;
   for (std::size_t i = 0; i < std::size(values); ++i)
     if (!set[i]) missing += std::string(values[i].first) + "=" + values[i].second + "\n";
-  if (!recordKeysSet && recordKeysNeeded) missing += "RecordKeys=" + recordKeys + "\n";
-  if (!noticeShownSet && settings.waylandNoticeShown) missing += "WaylandNoticeShown=1\n";
+  for (std::size_t i = 0; i < std::size(keyValues); ++i)
+    if (!keyValueSet[i] && keyValueNeeded[i])
+      missing += std::string(keyValues[i].first) + "=" + keyValues[i].second + "\n";
   if (missing.empty()) return text;
   if (insertAt == std::string::npos) {
     // Only comments before other programs' sections: a section of our own
@@ -145,6 +157,12 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
   TextLines lines(text);
   std::string_view line;
   bool ours = true;
+  // The keys are read once every line is: RecordKeys leaves out, or is
+  // refused for, the hotkeys, whichever line sets them. The line of each,
+  // 0 for none (or one refused on its own).
+  std::vector<std::pair<int, std::string_view>> recordKeysLines;
+  HotkeySet hotkeys = kDefaultHotkeys;
+  int playLine = 0, modifierLine = 0, abortLine = 0;
   while (lines.Next(line)) {
     ++number;
     if (line.empty() || IsComment(line)) continue;
@@ -164,31 +182,80 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         settings.minKeyTime = *ms;
       else
         problems.push_back({number, bad + "want 0 to " +
-                                        std::to_string(kMaxMinKeyTime) + " ms"});
+                                        std::to_string(kMaxMinKeyTime) + " ms", {}});
     } else if (name == "KeepMacros") {
       if (value == "0" || value == "1")
         settings.keepMacros = value == "1";
       else
-        problems.push_back({number, bad + "want 0 or 1"});
+        problems.push_back({number, bad + "want 0 or 1", {}});
     } else if (name == "RecordKeys") {
-      RecordKeysValue keys = ParseRecordKeys(value);
-      if (keys.refusal.empty())
-        settings.recordKeys = std::move(keys.keys);
-      else
-        problems.push_back({number, "bad value for RecordKeys: " + keys.refusal});
+      recordKeysLines.emplace_back(number, value);
+    } else if (name == "PlayKeys") {
+      const PlayKeysValue keys = ParsePlayKeys(value);
+      if (keys.refusal.empty()) {
+        hotkeys.play = keys.keys;
+        playLine = number;
+      } else {
+        hotkeys.play = kDefaultHotkeys.play;
+        playLine = 0;
+        problems.push_back({number, "bad value for PlayKeys: " + keys.refusal, {}});
+      }
+    } else if (name == "RecordModifier" || name == "AbortKey") {
+      const bool modifier = name == "RecordModifier";
+      const HotkeyValue key = ParseHotkey(value);
+      std::int16_t& scan = modifier ? hotkeys.recordModifier : hotkeys.abort;
+      int& at = modifier ? modifierLine : abortLine;
+      if (key.refusal.empty()) {
+        scan = key.key;
+        at = number;
+      } else {
+        scan = modifier ? kDefaultHotkeys.recordModifier : kDefaultHotkeys.abort;
+        at = 0;
+        problems.push_back(
+            {number, std::string("bad value for ") + std::string(name) + ": " + key.refusal, {}});
+      }
     } else if (name == "WaylandNoticeShown") {
       if (value == "0" || value == "1")
         settings.waylandNoticeShown = value == "1";
       else
-        problems.push_back({number, bad + "want 0 or 1"});
+        problems.push_back({number, bad + "want 0 or 1", {}});
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
         settings.adjustTiming = static_cast<std::int16_t>(*ticks);
       else
         problems.push_back({number, bad + "want 0 to " +
-                                        std::to_string(kMaxAdjustTiming) + " ticks"});
+                                        std::to_string(kMaxAdjustTiming) + " ticks", {}});
     }
   }
+  // Keys that clash: the later of the lines that set them is refused, and
+  // the three take their defaults, which never clash.
+  if (const std::string clash = HotkeysClash(hotkeys); !clash.empty()) {
+    int at = 0;
+    std::string_view named;
+    const std::pair<int, std::string_view> setBy[] = {
+        {playLine, "PlayKeys"}, {modifierLine, "RecordModifier"}, {abortLine, "AbortKey"}};
+    for (const auto& [where, setting] : setBy) {
+      if (where <= at) continue;
+      at = where;
+      named = setting;
+    }
+    problems.push_back({at, std::string("bad value for ") + std::string(named) + ": " + clash,
+                        std::string("the default hotkeys (") + HotkeysText(kDefaultHotkeys) +
+                            ") are used"});
+    hotkeys = kDefaultHotkeys;
+  }
+  settings.hotkeys = hotkeys;
+  settings.recordKeys = DefaultRecordedKeys(hotkeys);
+  for (const auto& [at, value] : recordKeysLines) {
+    RecordKeysValue keys = ParseRecordKeys(value, hotkeys);
+    if (keys.refusal.empty())
+      settings.recordKeys = std::move(keys.keys);
+    else
+      problems.push_back({at, "bad value for RecordKeys: " + keys.refusal, {}});
+  }
+  // In the order of the lines, as a reader goes through the file.
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const ConfigProblem& a, const ConfigProblem& b) { return a.line < b.line; });
   return settings;
 }
 

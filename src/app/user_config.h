@@ -27,6 +27,17 @@ struct StartOptions {
   bool waylandOnX11 = false;
 };
 
+// The sets of play keys the Hotkeys menu offers.
+struct PlayKeyChoice {
+  std::string_view text;
+  PlayKeyScans keys;
+};
+inline constexpr PlayKeyChoice kPlayKeyChoices[] = {
+    {"F1..F12", kPlayKeysF1},
+    {"F13..F24", kPlayKeysF13},
+    {"Numpad 1..9, 0, Decimal, Enter", kPlayKeysNumpad},
+};
+
 // The choices the minimum key time menu offers, in ticks.
 inline constexpr std::int32_t kMinKeyTimeChoices[] = {0, 17, 20, 34, 40, 50, 100};
 
@@ -38,6 +49,9 @@ struct Settings {
   // RecordKeys: which keys a recording holds. Set only in the file, so a
   // save leaves its line as the user wrote it.
   RecordedKeys recordKeys = DefaultRecordedKeys();
+  // PlayKeys, RecordModifier and AbortKey; recordKeys never holds one of
+  // them. The play keys are also chosen in the menu.
+  HotkeySet hotkeys = kDefaultHotkeys;
   // WaylandNoticeShown: the box about a Wayland session was shown once.
   bool waylandNoticeShown = false;
   bool operator==(const Settings&) const = default;
@@ -46,6 +60,8 @@ struct Settings {
 struct ConfigProblem {
   int line = 0;  // 1-based; 0 for the file as a whole
   std::string reason;
+  // What is used instead, when more than "the default" of that line.
+  std::string fallback;
 };
 
 // The most settings.ini may hold; a larger file is not read.

@@ -27,6 +27,42 @@ void DInput::ReadDevice() {
     throw;
   }
   readError_.clear();
+  if (hiddenCount_ > 0) HideSentKeys();
+}
+
+void DInput::NoteSent(std::int16_t scanCode, bool release) {
+  if (scanCode < 0 || scanCode > 255) return;
+  Sent& sent = sent_[static_cast<std::size_t>(scanCode)];
+  if (!release) {
+    if (!sent.hidden) ++hiddenCount_;
+    sent = Sent{true, false, false, 0};
+    return;
+  }
+  if (!sent.hidden) return;  // never pressed by us: nothing to hide
+  sent.released = true;
+  sent.releasedAt = clock_ != nullptr ? clock_->Now() : 0;
+}
+
+void DInput::HideSentKeys() {
+  for (std::size_t scan = 0; scan < sent_.size(); ++scan) {
+    Sent& sent = sent_[scan];
+    if (!sent.hidden) continue;
+    const bool down = KeyboardState[scan] != 0;
+    sent.lastDown = down;
+    // Long after its release, whatever shows is the user's: by the clock,
+    // not by when a read came, so that a loop that sleeps between reads
+    // sees what one polling without pause sees.
+    const bool settled = sent.released && (clock_ == nullptr ||
+                                           clock_->Now() - sent.releasedAt >=
+                                               kSentKeySettleTicks);
+    if (settled || (sent.released && sent.seenDown && !down)) {
+      sent = Sent{};
+      --hiddenCount_;
+      continue;
+    }
+    if (down) sent.seenDown = true;
+    KeyboardState[scan] = 0;
+  }
 }
 
 void DInput::ReadWatchedKeys(std::span<const std::int16_t> scanCodes) {

@@ -9,6 +9,7 @@
 #include "platform/keyboard_source.h"
 #include "platform/message_dialog.h"
 #include "platform/native_window.h"
+#include "platform/tick_clock.h"
 
 namespace brondel {
 
@@ -19,9 +20,11 @@ namespace brondel {
 class DInput {
  public:
   // `boxTitle` titles the box that reports a device that cannot be opened.
+  // `clock`, when given, times how long a key this program sent is kept
+  // out of the reads (NoteSent).
   DInput(KeyboardSource& source, MessageDialog& dialogs,
-         std::string_view boxTitle)
-      : source_(source), dialogs_(dialogs), boxTitle_(boxTitle) {}
+         std::string_view boxTitle, TickClock* clock = nullptr)
+      : source_(source), dialogs_(dialogs), boxTitle_(boxTitle), clock_(clock) {}
 
   // Opens the device for `window`. A failure is shown to the user in a box
   // titled with the constructor's `boxTitle` and the call returns normally.
@@ -43,6 +46,19 @@ class DInput {
     return source_.WaitForChange(timeoutMs);
   }
 
+  // A key the program sends itself (a hotkey a playback presses) must not
+  // answer as if the user had pressed it. From the press sent, every read
+  // shows it up, until a read sees it up after its release was sent: once
+  // a read has shown it down, or kSentKeySettleTicks after that release (a
+  // tap sent and let go between two reads shows no press at all).
+  void NoteSent(std::int16_t scanCode, bool release);
+  static constexpr std::uint32_t kSentKeySettleTicks = 250;
+  // The last read as the device gave it, keys NoteSent hides included.
+  bool DeviceShowsDown(std::int16_t scanCode) const {
+    const auto scan = static_cast<std::size_t>(scanCode & 0xFF);
+    return sent_[scan].hidden ? sent_[scan].lastDown : KeyboardState[scan] != 0;
+  }
+
   // Gives the device up; does nothing when it was never opened.
   void ReleaseKeyboard();
 
@@ -60,10 +76,22 @@ class DInput {
   KeyboardSource& source_;
   MessageDialog& dialogs_;
   std::string boxTitle_;
+  TickClock* clock_;
   bool open_ = false;
   std::string readError_;
+  struct Sent {
+    bool hidden = false;
+    bool released = false;
+    bool seenDown = false;
+    bool lastDown = false;  // the device's own answer at the last read
+    std::uint32_t releasedAt = 0;
+  };
+  std::array<Sent, 256> sent_{};
+  int hiddenCount_ = 0;
 
   void ReadDevice();
+  // Shows the keys NoteSent hides as up in KeyboardState.
+  void HideSentKeys();
 };
 
 }  // namespace brondel

@@ -35,6 +35,57 @@ TEST_F(DInputTest, AnyNonZeroByteCountsAsDown) {
   EXPECT_EQ(fake.keyboard.boundTo, 0x77u);
 }
 
+// A key the program sent itself reads as up from its press until it is seen
+// let go after its release, or until the settling time after that release
+// has passed when no read ever showed it down (a tap between two reads).
+TEST(DInputSentKeysTest, ReadAsUpUntilSeenLetGo) {
+  struct Read {
+    double atMs;
+    std::int16_t shown;  // IsKeyDown
+  };
+  struct Case {
+    const char* what;
+    double pressedAt, releasedAt;  // noted as sent; -1 for never
+    double downFrom, downTo;       // the device shows it down
+    std::vector<Read> reads;
+    double userAt = -1;            // the user's own press, 20 ms, after
+
+  };
+  const Case cases[] = {
+      {"seen down, then up", 0, 40, 2, 50, {{10, 0}, {45, 0}, {60, 0}}},
+      {"and the user's next press is seen", 0, 40, 2, 50, {{10, 0}, {60, 0}, {110, -1}, {130, 0}},
+       100},
+      {"never seen down: hidden for the settling time", 0, 0, 100, 400,
+       {{10, 0}, {120, 0}, {300, -1}}},
+      {"a release of a key never pressed hides nothing", -1, 0, 5, 50, {{10, -1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    DInput input{fake.keyboard, fake.dialogs, "Brondel", &fake.clock};
+    input.InitKeyboard(0x77);
+    fake.keyboard.Hold(scan::F5, c.downFrom, c.downTo);
+    if (c.userAt >= 0) fake.keyboard.Hold(scan::F5, c.userAt, c.userAt + 20);
+    bool pressed = false, released = false;
+    for (const Read& read : c.reads) {
+      // The notes come at their times, between the reads.
+      if (!pressed && c.pressedAt >= 0 && c.pressedAt <= read.atMs) {
+        fake.clock.micros = static_cast<std::uint64_t>(c.pressedAt * 1000);
+        input.NoteSent(scan::F5, false);
+        pressed = true;
+      }
+      if (!released && c.releasedAt <= read.atMs) {
+        fake.clock.micros = std::max(fake.clock.micros,
+                                     static_cast<std::uint64_t>(c.releasedAt * 1000));
+        input.NoteSent(scan::F5, true);
+        released = true;
+      }
+      fake.clock.micros = static_cast<std::uint64_t>(read.atMs * 1000);
+      EXPECT_EQ(input.IsKeyDown(scan::F5), read.shown) << "at " << read.atMs;
+    }
+  }
+}
+
 TEST_F(DInputTest, IsKeyDownReadsAfreshAndLeavesTheFlags) {
   fake.keyboard.Down(scan::RightShift, 0);
   EXPECT_EQ(input.IsKeyDown(scan::RightShift), -1);

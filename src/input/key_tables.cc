@@ -1,6 +1,9 @@
 #include "input/key_tables.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace brondel {
 
@@ -28,6 +31,25 @@ static_assert(KeysAreDistinct());
 static_assert(kStandardKeyCount == 105);
 static_assert(kDefaultRecordedKeyCount == 25);
 static_assert(kHotkeyCount == 14);
+
+// The menu's sets of play keys are keys of the table, twelve different ones.
+constexpr bool PlayKeysAreKeys(const PlayKeyScans& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    bool found = false;
+    for (const KeyInfo& key : kKeys) found = found || key.scan == keys[i];
+    if (!found) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (keys[i] == keys[j]) return false;
+  }
+  return true;
+}
+static_assert(PlayKeysAreKeys(kPlayKeysF1) && PlayKeysAreKeys(kPlayKeysF13) &&
+              PlayKeysAreKeys(kPlayKeysNumpad));
+static_assert([] {
+  for (std::size_t slot = 0; slot < kPlayKeyCount; ++slot)
+    if (!IsFunctionKeyScan(kPlayKeysF1[slot])) return false;
+  return true;
+}());
 
 // The slot marks (1, 2) are never a key's code: a key character after a
 // mark may be anything, but the file's reader and writer stay simpler.
@@ -70,13 +92,6 @@ const KeyInfo* Row(std::uint8_t number) {
   return number == 0 ? nullptr : &kKeys[number - 1];
 }
 
-RecordedKeys KeysWhere(bool (*wanted)(const KeyInfo&)) {
-  RecordedKeys keys;
-  for (const KeyInfo& key : kKeys)
-    if (wanted(key)) keys.push_back(key.scan);
-  return keys;
-}
-
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 }  // namespace
@@ -107,22 +122,145 @@ std::int16_t TriggerScanCode(std::int16_t functionKey) {
   return static_cast<std::int16_t>(index == 10 ? 87 : 88);
 }
 
-RecordedKeys DefaultRecordedKeys() {
-  return KeysWhere([](const KeyInfo& key) { return key.recordedByDefault; });
+RecordedKeys DefaultRecordedKeys(const HotkeySet& hotkeys) {
+  RecordedKeys keys;
+  for (const KeyInfo& key : kKeys)
+    if (key.recordedByDefault && !hotkeys.Has(key.scan)) keys.push_back(key.scan);
+  return keys;
 }
 
-RecordedKeys AllStandardRecordedKeys() {
-  return KeysWhere([](const KeyInfo& key) { return key.standard && !IsHotkeyScan(key.scan); });
+RecordedKeys AllStandardRecordedKeys(const HotkeySet& hotkeys) {
+  RecordedKeys keys;
+  for (const KeyInfo& key : kKeys)
+    if (key.standard && !hotkeys.Has(key.scan)) keys.push_back(key.scan);
+  return keys;
 }
 
-RecordKeysValue ParseRecordKeys(std::string_view text) {
+std::string_view KeyName(std::int16_t scanCode) {
+  const KeyInfo* key = KeyOfScan(scanCode);
+  return key == nullptr ? std::string_view("?") : key->name;
+}
+
+std::string PlayKeysText(const PlayKeyScans& keys) {
+  std::string text;
+  for (const std::int16_t scan : keys) {
+    if (!text.empty()) text += ' ';
+    text += KeyName(scan);
+  }
+  return text;
+}
+
+std::string HotkeysText(const HotkeySet& hotkeys) {
+  std::string text = hotkeys.play == kPlayKeysF1    ? std::string("F1..F12")
+                     : hotkeys.play == kPlayKeysF13 ? std::string("F13..F24")
+                                                    : PlayKeysText(hotkeys.play);
+  text += ", ";
+  text += KeyName(hotkeys.recordModifier);
+  text += ", ";
+  text += KeyName(hotkeys.abort);
+  return text;
+}
+
+namespace {
+
+// The names of `text`, separated by blanks or commas.
+std::vector<std::string_view> Names(std::string_view text) {
+  std::vector<std::string_view> names;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (IsSeparator(text[pos])) {
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    names.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return names;
+}
+
+std::string UnknownKey(std::string_view name) {
+  std::string text = "unknown key \"";
+  text += name.substr(0, 20);
+  text += '"';
+  return text;
+}
+
+// Why `key` cannot be a hotkey; empty when it can.
+std::string RefusedAsHotkey(const KeyInfo& key) {
+  // NOTE: Windows lights Scroll Lock by pressing it for the program (while
+  // recording): as a hotkey it would answer to that.
+  if (key.scan == 70) return "ScrollLock cannot be a hotkey (Brondel uses its light)";
+  return {};
+}
+
+}  // namespace
+
+PlayKeysValue ParsePlayKeys(std::string_view text) {
+  PlayKeysValue value;
+  const std::vector<std::string_view> names = Names(text);
+  if (names.size() != kPlayKeyCount) {
+    value.refusal = "want 12 key names, one per slot F1..F12 (such as F13 F14 ... F24), not ";
+    value.refusal += std::to_string(names.size());
+    return value;
+  }
+  for (std::size_t slot = 0; slot < kPlayKeyCount; ++slot) {
+    const KeyInfo* key = KeyNamed(names[slot]);
+    if (key == nullptr) {
+      value.refusal = UnknownKey(names[slot]);
+      return value;
+    }
+    if (std::string why = RefusedAsHotkey(*key); !why.empty()) {
+      value.refusal = std::move(why);
+      return value;
+    }
+    for (std::size_t before = 0; before < slot; ++before) {
+      if (value.keys[before] != key->scan) continue;
+      value.refusal = std::string(key->name) + " is named twice";
+      return value;
+    }
+    value.keys[slot] = key->scan;
+  }
+  return value;
+}
+
+HotkeyValue ParseHotkey(std::string_view text) {
+  HotkeyValue value;
+  const std::vector<std::string_view> names = Names(text);
+  if (names.size() != 1) {
+    value.refusal = "want one key name";
+    return value;
+  }
+  const KeyInfo* key = KeyNamed(names[0]);
+  if (key == nullptr) {
+    value.refusal = UnknownKey(names[0]);
+    return value;
+  }
+  value.refusal = RefusedAsHotkey(*key);
+  if (value.refusal.empty()) value.key = key->scan;
+  return value;
+}
+
+std::string HotkeysClash(const HotkeySet& hotkeys) {
+  const std::string_view modifier = KeyName(hotkeys.recordModifier);
+  if (hotkeys.recordModifier == hotkeys.abort)
+    return std::string(modifier) + " is both the record modifier and the abort key";
+  if (hotkeys.IsPlayKey(hotkeys.recordModifier))
+    return std::string(modifier) + " is both a play key and the record modifier";
+  if (hotkeys.IsPlayKey(hotkeys.abort))
+    return std::string(KeyName(hotkeys.abort)) + " is both a play key and the abort key";
+  return {};
+}
+
+RecordKeysValue ParseRecordKeys(std::string_view text, const HotkeySet& hotkeys) {
   RecordKeysValue value;
   if (SameIgnoringCase(text, "default")) {
-    value.keys = DefaultRecordedKeys();
+    value.keys = DefaultRecordedKeys(hotkeys);
     return value;
   }
   if (SameIgnoringCase(text, "all")) {
-    value.keys = AllStandardRecordedKeys();
+    value.keys = AllStandardRecordedKeys(hotkeys);
     return value;
   }
   std::array<bool, kKeyCount> chosen{};
@@ -143,10 +281,9 @@ RecordKeysValue ParseRecordKeys(std::string_view text) {
                       "\" (want default, all, or key names such as Z X Space)";
       return value;
     }
-    if (IsHotkeyScan(key->scan)) {
-      value.refusal = std::string(key->name) +
-                      " is one of Brondel's own keys (F1..F12, LeftShift, RightShift) "
-                      "and cannot be recorded";
+    if (hotkeys.Has(key->scan)) {
+      value.refusal = std::string(key->name) + " is one of Brondel's own keys (" +
+                      HotkeysText(hotkeys) + ") and cannot be recorded";
       return value;
     }
     chosen[static_cast<std::size_t>(key - kKeys)] = true;
@@ -161,9 +298,9 @@ RecordKeysValue ParseRecordKeys(std::string_view text) {
   return value;
 }
 
-std::string RecordKeysText(const RecordedKeys& keys) {
-  if (keys == DefaultRecordedKeys()) return "default";
-  if (keys == AllStandardRecordedKeys()) return "all";
+std::string RecordKeysText(const RecordedKeys& keys, const HotkeySet& hotkeys) {
+  if (keys == DefaultRecordedKeys(hotkeys)) return "default";
+  if (keys == AllStandardRecordedKeys(hotkeys)) return "all";
   std::string text;
   for (const std::int16_t scan : keys) {
     const KeyInfo* key = KeyOfScan(scan);
@@ -174,14 +311,15 @@ std::string RecordKeysText(const RecordedKeys& keys) {
   return text.empty() ? "default" : text;
 }
 
-std::vector<std::int16_t> WatchedKeysFor(const RecordedKeys& recorded) {
+std::vector<std::int16_t> WatchedKeysFor(const RecordedKeys& recorded,
+                                         const HotkeySet& hotkeys) {
   std::vector<std::int16_t> watched;
   for (const KeyInfo& key : kKeys) {
     const bool asked =
         std::find(recorded.begin(), recorded.end(), key.scan) != recorded.end();
-    // Right Shift is looked at on its own, by the player, when it waits.
-    if ((asked && !IsHotkeyScan(key.scan)) || IsFunctionKeyScan(key.scan) ||
-        key.scan == kScanLeftShift)
+    // The abort key is looked at on its own, by the player, when it waits.
+    if ((asked && !hotkeys.Has(key.scan)) || hotkeys.IsPlayKey(key.scan) ||
+        key.scan == hotkeys.recordModifier)
       watched.push_back(key.scan);
   }
   return watched;

@@ -162,7 +162,68 @@ inline constexpr std::size_t kHotkeyCount = [] {
 }();
 
 // The most keys a recording can hold at once: every key but the hotkeys.
+// (Hotkeys moved by settings.ini are as many keys: twelve play keys, the
+// record modifier and the abort key, all different.)
 inline constexpr std::size_t kMostRecordedKeys = kKeyCount - kHotkeyCount;
+
+inline constexpr std::size_t kPlayKeyCount = 12;
+using PlayKeyScans = std::array<std::int16_t, kPlayKeyCount>;
+
+// The keys the program answers to, by scan code: the play keys of slots
+// 1..12 (F1..F12 in the macros file, whatever keys they are), the record
+// modifier held with a play key to record its slot, and the abort key that
+// ends a playback. settings.ini's PlayKeys, RecordModifier and AbortKey;
+// every key is a different one.
+struct HotkeySet {
+  PlayKeyScans play;
+  std::int16_t recordModifier;
+  std::int16_t abort;
+
+  bool operator==(const HotkeySet&) const = default;
+  // The slot (0..11) whose play key `scanCode` is; -1 for none.
+  constexpr int SlotOf(std::int16_t scanCode) const {
+    for (std::size_t slot = 0; slot < kPlayKeyCount; ++slot)
+      if (play[slot] == scanCode) return static_cast<int>(slot);
+    return -1;
+  }
+  constexpr bool IsPlayKey(std::int16_t scanCode) const { return SlotOf(scanCode) >= 0; }
+  constexpr bool Has(std::int16_t scanCode) const {
+    return IsPlayKey(scanCode) || scanCode == recordModifier || scanCode == abort;
+  }
+};
+
+// The three sets of play keys the menu offers: F1..F12 (the default),
+// F13..F24 (keyboards, mice and pads that have them), and the keypad's
+// 1..9, 0, its decimal point and Enter.
+inline constexpr PlayKeyScans kPlayKeysF1 = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};
+inline constexpr PlayKeyScans kPlayKeysF13 = {100, 101, 102, 103, 104, 105,
+                                              106, 107, 108, 109, 110, 118};
+inline constexpr PlayKeyScans kPlayKeysNumpad = {79, 80, 81, 75, 76, 77,
+                                                 71, 72, 73, 82, 83, 156};
+inline constexpr HotkeySet kDefaultHotkeys = {kPlayKeysF1, kScanLeftShift, kScanRightShift};
+
+// settings.ini's PlayKeys (twelve key names), RecordModifier and AbortKey
+// (one name each), read on their own: the keys, or why the text is refused.
+// The sets are checked against each other by HotkeysClash.
+struct PlayKeysValue {
+  PlayKeyScans keys{};
+  std::string refusal;  // empty when the text was taken
+};
+PlayKeysValue ParsePlayKeys(std::string_view text);
+struct HotkeyValue {
+  std::int16_t key = 0;
+  std::string refusal;
+};
+HotkeyValue ParseHotkey(std::string_view text);
+// Names in the table's spelling, separated by blanks.
+std::string PlayKeysText(const PlayKeyScans& keys);
+std::string_view KeyName(std::int16_t scanCode);
+// Why `hotkeys` cannot be used together (a key taken twice); empty when
+// every key is a different one.
+std::string HotkeysClash(const HotkeySet& hotkeys);
+// "F1..F12, LeftShift, RightShift": the keys in a line, the play keys
+// shortened where they are one of the runs of function keys.
+std::string HotkeysText(const HotkeySet& hotkeys);
 
 // The key with that slot byte, scan code or name (any case); null when
 // there is none.
@@ -176,10 +237,10 @@ std::int16_t ScanToVirtualKey(std::int16_t scanCode);
 // The keys a recording holds, as scan codes in the order of kKeys.
 using RecordedKeys = std::vector<std::int16_t>;
 // The 25 of every fresh start: A S D W J K L I B N 1 2 9 0, the arrows,
-// Enter and the six editing keys.
-RecordedKeys DefaultRecordedKeys();
+// Enter and the six editing keys; but for any of them that is a hotkey.
+RecordedKeys DefaultRecordedKeys(const HotkeySet& hotkeys = kDefaultHotkeys);
 // Every key of a standard 105-key keyboard but the hotkeys.
-RecordedKeys AllStandardRecordedKeys();
+RecordedKeys AllStandardRecordedKeys(const HotkeySet& hotkeys = kDefaultHotkeys);
 
 // settings.ini's RecordKeys: "default", "all", or key names separated by
 // blanks or commas (any case). The keys, or why the text is refused.
@@ -187,14 +248,20 @@ struct RecordKeysValue {
   RecordedKeys keys;
   std::string refusal;  // empty when the text was taken
 };
-RecordKeysValue ParseRecordKeys(std::string_view text);
+// "default" and "all" leave out the hotkeys; a list that names one is
+// refused.
+RecordKeysValue ParseRecordKeys(std::string_view text,
+                                const HotkeySet& hotkeys = kDefaultHotkeys);
 // The text ParseRecordKeys reads back as `keys`: "default", "all", or the
 // names in the order of kKeys.
-std::string RecordKeysText(const RecordedKeys& keys);
+std::string RecordKeysText(const RecordedKeys& keys,
+                           const HotkeySet& hotkeys = kDefaultHotkeys);
 
 // What the keyboard module refreshes and the recorder walks: the recorded
-// keys with left Shift and F1..F12 among them, in the order of kKeys. For
-// the default keys, the 38 codes the program always watched, in their order.
-std::vector<std::int16_t> WatchedKeysFor(const RecordedKeys& recorded);
+// keys with the record modifier and the play keys among them, in the order
+// of kKeys. For the default keys, the 38 codes the program always watched,
+// in their order. (The abort key is looked at on its own, by the player.)
+std::vector<std::int16_t> WatchedKeysFor(const RecordedKeys& recorded,
+                                         const HotkeySet& hotkeys = kDefaultHotkeys);
 
 }  // namespace brondel

@@ -152,5 +152,48 @@ TEST(KeyTablesTest, TriggerScanCodesAndHotkeys) {
   EXPECT_EQ(kHotkeyCount, 14u);
 }
 
+// The menu's sets of play keys, checked against the chart by name; the
+// slots keep their order F1..F12 whatever keys play them.
+TEST(KeyTablesTest, PlayKeySetsByTheChart) {
+  const std::pair<const PlayKeyScans*, std::vector<const char*>> sets[] = {
+      {&kPlayKeysF1, {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"}},
+      {&kPlayKeysF13,
+       {"F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"}},
+      {&kPlayKeysNumpad,
+       {"Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7", "Numpad8",
+        "Numpad9", "Numpad0", "NumpadDecimal", "NumpadEnter"}},
+  };
+  for (const auto& [keys, names] : sets) {
+    ASSERT_EQ(names.size(), keys->size());
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+      const ChartKey* chart = ChartKeyNamed(names[slot]);
+      ASSERT_NE(chart, nullptr) << names[slot];
+      EXPECT_EQ((*keys)[slot], chart->scan) << names[slot];
+    }
+    // What a save writes reads back as the same keys.
+    EXPECT_EQ(ParsePlayKeys(PlayKeysText(*keys)).keys, *keys);
+  }
+  for (std::int16_t vk = 112; vk <= 123; ++vk)
+    EXPECT_EQ(kDefaultHotkeys.play[static_cast<std::size_t>(vk - 112)], TriggerScanCode(vk));
+}
+
+// Hotkeys moved: the watched keys follow them, in the table's order, and
+// keep the default's 38 in their order for the default keys.
+TEST(KeyTablesTest, WatchedKeysFollowTheHotkeys) {
+  const HotkeySet moved = {kPlayKeysF13, scan::LeftCtrl, scan::Escape};
+  const std::vector<std::int16_t> watched = WatchedKeysFor(DefaultRecordedKeys(moved), moved);
+  std::set<int> want;
+  for (const std::int16_t key : DefaultRecordedKeys()) want.insert(key);
+  want.insert(scan::LeftCtrl);
+  for (const std::int16_t key : kPlayKeysF13) want.insert(key);
+  EXPECT_EQ(std::set<int>(watched.begin(), watched.end()), want);
+  EXPECT_EQ(watched.size(), want.size());
+  EXPECT_TRUE(std::is_sorted(watched.begin(), watched.end(), [](std::int16_t a, std::int16_t b) {
+    return KeyOfScan(a) < KeyOfScan(b);
+  })) << "in the table's order";
+  EXPECT_EQ(WatchedKeysFor(DefaultRecordedKeys(), kDefaultHotkeys),
+            WatchedKeysFor(DefaultRecordedKeys()));
+}
+
 }  // namespace
 }  // namespace brondel

@@ -49,13 +49,16 @@ void Timer1_Timer(MacroContext& context) {
     // The program is ending: start nothing more, not even a key pressed
     // in the same tick as the playback the request cut short.
     if (context.abort.Raised()) break;
-    const auto scan = static_cast<std::size_t>(TriggerScanCode(code));
+    // The slot's play key, whatever key that is; the latch keeps the
+    // slot's name.
+    const auto scan = static_cast<std::size_t>(
+        state.Hotkeys.play[static_cast<std::size_t>(code - kFirstFunctionKey)]);
     std::int16_t& latch = state.KeyWasDown[static_cast<std::size_t>(code)];
-    if (input.KeyDown[scan] == 0) {
+    if (input.KeyDown.at(scan) == 0) {
       latch = 0;
       continue;
     }
-    if (input.KeyDown[kScanLeftShift] != 0) {
+    if (input.KeyDown.at(static_cast<std::size_t>(state.Hotkeys.recordModifier)) != 0) {
       // Every tick that sees Shift with the key records, latched or not.
       for (int beep = 0; beep < 3; ++beep)
         SkipOnError([&] { context.beeper.Beep(); });

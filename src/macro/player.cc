@@ -34,9 +34,14 @@ class LoopWatch {
 
   // After each read of the keyboard. A toggle ends at the key's next
   // press: the press that started it must have been seen let go first.
+  // NOTE: a slot that presses its own play key ends its toggle as the
+  // user's press would: the device shows the two as one key, so that while
+  // the slot held it a tap of the user's would go unseen, and a single tap
+  // to stop might never end the loop. (Its play key pressed by the slot
+  // starts nothing once the loop is over: the dispatcher reads it hidden.)
   void Note(const DInput& input) {
     if (mode_ != PlayMode::Toggle) return;
-    if (input.KeyboardState[scan_] == 0)
+    if (!input.DeviceShowsDown(static_cast<std::int16_t>(scan_)))
       released_ = true;
     else if (released_)
       pressedAgain_ = true;
@@ -76,9 +81,9 @@ class LoopWatch {
 // first: it needs no read of the device, which may be the thing failing.
 bool EndNow(MacroContext& context, LoopWatch& watch) {
   if (context.abort.Raised()) return true;
-  const bool rightShift = context.input.IsKeyDown(kScanRightShift) != 0;
+  const bool abortKey = context.input.IsKeyDown(context.state.Hotkeys.abort) != 0;
   watch.Note(context.input);
-  return rightShift;
+  return abortKey;
 }
 
 // When each key's last press and release went out in this playback, so
@@ -141,6 +146,17 @@ class KeyTimes {
   std::array<Entry, 256> entries_{};
 };
 
+// A hotkey the playback presses (a slot that plays F17 while F17 plays a
+// slot, or the abort key) is the program's own key, not the user's: the
+// reads leave it out from its press until it is seen let go (DInput::NoteSent),
+// so that it neither starts a recording or playback nor ends this one.
+// Called before a press goes out and after a release went out.
+void NoteSentHotkey(MacroContext& context, std::uint8_t keyCode, bool release) {
+  const KeyInfo* key = KeyOfCode(keyCode);
+  if (key != nullptr && context.state.Hotkeys.Has(key->scan))
+    context.input.NoteSent(key->scan, release);
+}
+
 // The keys a playback has pressed and not yet released, in the order they
 // were first pressed.
 class HeldKeys {
@@ -186,6 +202,7 @@ class HeldKeys {
           if (!first) first = std::current_exception();
         }
       }
+      NoteSentHotkey(context, key, true);
     }
     return first;
   }
@@ -230,12 +247,14 @@ Wait WaitOut(MacroContext& context, LoopWatch& watch, std::uint32_t t0,
 // One event, its time noted after its first injection.
 void SendTimedEvent(MacroContext& context, KeyTimes& times, LoopWatch& watch,
                     std::uint8_t key, bool release) {
+  if (!release) NoteSentHotkey(context, key, false);
   SendInjection(context.injector, key, release);
   times.After(context, key, release);
   for (int i = 1; i < kInjectionsPerEvent; ++i) {
     watch.Look(context);
     SendInjection(context.injector, key, release);
   }
+  if (release) NoteSentHotkey(context, key, true);
 }
 
 // Plays the macro once; Wait::Abort when right Shift cut it short.
@@ -332,7 +351,9 @@ void PlaySlot(MacroContext& context, std::int16_t triggerKey) {
 
   KeyTimes times(std::clamp(context.state.MinKeyTime, 0, kMaxMinKeyTime));
   HeldKeys held;
-  LoopWatch watch(context.state.Mode(triggerKey), TriggerScanCode(triggerKey));
+  LoopWatch watch(context.state.Mode(triggerKey),
+                  context.state.Hotkeys.play[static_cast<std::size_t>(
+                      triggerKey - kFirstFunctionKey)]);
   Wait ending = Wait::Abort;
   try {
     for (;;) {

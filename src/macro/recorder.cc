@@ -79,9 +79,10 @@ class Recording {
   void Walk(std::int16_t k) {
     const bool down = context_.input.KeyDown.at(static_cast<std::size_t>(k)) != 0;
     std::int16_t& latch = state_.KeyWasDown.at(ToolState::RecorderLatch(k));
-    const bool recordable = !IsHotkeyScan(k);
+    const HotkeySet& hotkeys = state_.Hotkeys;
+    const bool recordable = !hotkeys.Has(k);
     if (down && latch == 0) {
-      if (IsFunctionKeyScan(k)) {
+      if (hotkeys.IsPlayKey(k)) {
         stop_ = true;
       } else if (recordable) {
         latch = -1;
@@ -119,10 +120,12 @@ void RecordKeys(MacroContext& context) {
   if (!IsFunctionKey(trigger)) return;
   std::string& slot = state.Slot(trigger);
   slot.clear();
-  // The trigger key and left Shift are still held from the request: latched,
-  // they make no press edge and so neither ends the recording.
-  state.KeyWasDown[static_cast<std::size_t>(TriggerScanCode(trigger))] = -1;
-  state.KeyWasDown[kScanLeftShift] = -1;
+  // The play key and the record modifier are still held from the request:
+  // latched, they make no press edge and so neither ends the recording.
+  const HotkeySet& hotkeys = state.Hotkeys;
+  state.KeyWasDown.at(ToolState::RecorderLatch(
+      hotkeys.play[static_cast<std::size_t>(trigger - kFirstFunctionKey)])) = -1;
+  state.KeyWasDown.at(ToolState::RecorderLatch(hotkeys.recordModifier)) = -1;
   SkipOnError([&] { SetScrollLock(context.keyStates, -1); });
   state.LastEventTick.reset();
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "input/key_tables.h"
 #include "platform/virtual_keys.h"
 
 namespace brondel {
 
 inline constexpr int kSlotCount = 12;
+static_assert(kPlayKeyCount == kSlotCount);
 
 // The shortest time a played key is held, and kept up before it is pressed
 // again, in ticks: two frames at 60 Hz, so that a game reading its keys once
@@ -53,8 +55,13 @@ struct ToolState {
   std::string DownMark;
   std::string UpMark;
   // The scan codes the keyboard module refreshes and the recorder walks, in
-  // order: the recorded keys with left Shift and F1..F12 (WatchedKeysFor).
+  // order: the recorded keys with the record modifier and the play keys
+  // (WatchedKeysFor, given Hotkeys).
   std::vector<std::int16_t> WatchedKeys;
+  // The keys that play and record the slots (slot i: Hotkeys.play[i]), and
+  // the abort key: F1..F12, left Shift, right Shift unless settings.ini
+  // moves them. The latches of KeyWasDown stay indexed by the slots' names.
+  HotkeySet Hotkeys = kDefaultHotkeys;
   // Counts the playbacks that have ended, and tells whether the last one
   // found its keys refused (the focused program runs with higher rights),
   // so that the window can say so once the tick is over.

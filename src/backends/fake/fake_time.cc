@@ -241,7 +241,7 @@ void FakeInjector::SendKey(std::uint8_t virtualKey, std::uint8_t scanCode,
   virtualKeyOf_[key] = virtualKey;
   if (echoTo != nullptr && scanCode != 0) {
     const int scan = scanCode | ((flags & kKeyEventExtendedKey) != 0 ? 128 : 0);
-    const double nowMs = static_cast<double>(clock_.micros) / 1000;
+    const double nowMs = static_cast<double>(clock_.micros) / 1000 + echoLagMs;
     if ((flags & kKeyEventKeyUp) != 0) {
       echoTo->Up(scan, nowMs);
     } else {

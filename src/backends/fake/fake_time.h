@@ -193,6 +193,9 @@ class FakeInjector : public KeyInjector {
   // When set, each key sent with a scan code also moves that key on this
   // keyboard at once, as the real systems show injected keys to readers.
   FakeKeyboard* echoTo = nullptr;
+  // How much later the keyboard shows it (a reader gets an injected key a
+  // moment after it was sent).
+  double echoLagMs = 0;
 
  private:
   FakeSystem& system_;
