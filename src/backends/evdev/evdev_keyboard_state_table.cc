@@ -11,11 +11,12 @@ namespace brondel {
 bool EvdevKeyboardStateTable::Get(VirtualKeyTable& table) {
   table.fill(0);
   bool read = false;
+  // On when any keyboard shows it: a light switched elsewhere may have
+  // been switched on one keyboard only.
   keyboards_.ForEachScrollLockLight([&](int fd) {
-    if (read) return;
     unsigned char leds[(LED_CNT + 7) / 8] = {};
     if (ioctl(fd, EVIOCGLED(sizeof leds), leds) < 0) return;
-    table[kVkScrollLock] = (leds[LED_SCROLLL / 8] & (1 << (LED_SCROLLL % 8))) != 0 ? 1 : 0;
+    if ((leds[LED_SCROLLL / 8] & (1 << (LED_SCROLLL % 8))) != 0) table[kVkScrollLock] = 1;
     read = true;
   });
   return read;

@@ -14,7 +14,7 @@ class EvdevKeyboardStateTable : public KeyboardStateTable {
   explicit EvdevKeyboardStateTable(EvdevKeyboardSource& keyboards)
       : keyboards_(keyboards) {}
 
-  // The light of the first keyboard that has one; false when none has.
+  // On while any keyboard's light is on; false when none has one.
   bool Get(VirtualKeyTable& table) override;
   // Sets every keyboard's light; false when none has one or none took it.
   bool Set(const VirtualKeyTable& table) override;
