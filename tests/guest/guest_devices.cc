@@ -68,6 +68,21 @@ bool TestKeyboard::ScrollLockLight() const {
   return read && (leds[LED_SCROLLL / 8] & (1 << (LED_SCROLLL % 8))) != 0;
 }
 
+bool TestKeyboard::WaitForLight(bool on, int timeoutMs) {
+  // The kernel hands each light a program sets to the uinput descriptor.
+  const int fd = libevdev_uinput_get_fd(device_);
+  const std::int64_t end = NowUs() + std::int64_t{timeoutMs} * 1000;
+  while (ScrollLockLight() != on) {
+    const std::int64_t left = end - NowUs();
+    if (left <= 0) return false;
+    pollfd set{fd, POLLIN, 0};
+    if (poll(&set, 1, static_cast<int>(left / 1000) + 1) <= 0) continue;
+    input_event events[16];
+    (void)!read(fd, events, sizeof events);
+  }
+  return true;
+}
+
 DeviceReader::DeviceReader(const std::string& node) {
   fd_ = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) throw std::runtime_error(node + ": " + std::strerror(errno));

@@ -40,6 +40,9 @@ class TestKeyboard {
   const std::string& Node() const { return node_; }
   // The Scroll Lock light as the programs left it.
   bool ScrollLockLight() const;
+  // Waits until a program has set the light to `on` (it may be already),
+  // at most `timeoutMs`; whether it is.
+  bool WaitForLight(bool on, int timeoutMs);
 
  private:
   libevdev* description_ = nullptr;
