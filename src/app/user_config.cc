@@ -60,6 +60,29 @@ bool IsBidiControl(std::string_view c) {
 
 }  // namespace
 
+std::optional<InputBackend> ParseInputBackend(std::string_view text) {
+  for (const InputBackend backend : {InputBackend::Auto, InputBackend::X11, InputBackend::Evdev}) {
+    const std::string_view name = InputBackendName(backend);
+    if (text.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < text.size() && same; ++i) {
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      same = c == name[i];
+    }
+    if (same) return backend;
+  }
+  return std::nullopt;
+}
+
+std::string_view InputBackendName(InputBackend backend) {
+  switch (backend) {
+    case InputBackend::X11: return "x11";
+    case InputBackend::Evdev: return "evdev";
+    case InputBackend::Auto: break;
+  }
+  return "auto";
+}
+
 std::string FormatSettings(const Settings& settings, std::string_view previous) {
   // A byte order mark some Windows editors put first stays first.
   const bool bom = previous.starts_with(kUtf8Bom);
@@ -74,14 +97,20 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   // file gets one of its own only for keys other than the default.
   const std::string recordKeys = RecordKeysText(settings.recordKeys);
   const bool recordKeysNeeded = settings.recordKeys != DefaultRecordedKeys();
+  // Input likewise: its line in Brondel's spelling (a bad value as auto),
+  // a line of its own only for a choice other than auto.
+  const std::string input = "Input=" + std::string(InputBackendName(settings.input)) + "\n";
+  const bool inputNeeded = settings.input != InputBackend::Auto;
   if (TrimBlanks(previous).empty()) {
     std::string text =
         "# Brondel's settings, written when they change in the window.\n[Brondel]\n";
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
     if (recordKeysNeeded) text += "RecordKeys=" + recordKeys + "\n";
+    if (inputNeeded) text += input;
     return text;
   }
   bool recordKeysSet = false;
+  bool inputSet = false;
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   // Where names the file lacks go: after the last line that is no comment
@@ -110,6 +139,10 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
         text += "RecordKeys=" + recordKeys + "\n";
         known = recordKeysSet = true;
       }
+      if (name == "Input") {
+        text += input;
+        known = inputSet = true;
+      }
     }
     if (!known) text += std::string(line) + "\n";
     if (ours && !line.empty() && !IsComment(line)) insertAt = text.size();
@@ -118,6 +151,7 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   for (std::size_t i = 0; i < std::size(values); ++i)
     if (!set[i]) missing += std::string(values[i].first) + "=" + values[i].second + "\n";
   if (!recordKeysSet && recordKeysNeeded) missing += "RecordKeys=" + recordKeys + "\n";
+  if (!inputSet && inputNeeded) missing += input;
   if (missing.empty()) return text;
   if (insertAt == std::string::npos) {
     // Only comments before other programs' sections: a section of our own
@@ -167,6 +201,11 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         settings.recordKeys = std::move(keys.keys);
       else
         problems.push_back({number, "bad value for RecordKeys: " + keys.refusal});
+    } else if (name == "Input") {
+      if (const auto backend = ParseInputBackend(value))
+        settings.input = *backend;
+      else
+        problems.push_back({number, bad + "want auto, x11 or evdev"});
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
         settings.adjustTiming = static_cast<std::int16_t>(*ticks);
