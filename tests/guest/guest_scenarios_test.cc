@@ -73,8 +73,10 @@ TEST(GuestScenarios, RecordsTheUsersKeysAndPlaysThemBack) {
   const Events a = EventsOf(typed.Events(), KEY_A);
   ASSERT_EQ(a.size(), 2u);
   Figure("record and play", "A held by the user (kernel stamps)", Ms(a[1].us - a[0].us));
-  std::printf("guest-figure: | record and play | recorded | %s |\n",
-              ReadableMacro(rig.Slot(vk::F5)).c_str());
+  std::string recorded = ReadableMacro(rig.Slot(vk::F5));
+  for (std::size_t at = recorded.find('|'); at != std::string::npos; at = recorded.find('|', at + 2))
+    recorded.insert(at, "\\");  // a Markdown cell's bar
+  std::printf("guest-figure: | record and play | recorded | %s |\n", recorded.c_str());
 
   rig.view.slider = 0;
   ASSERT_TRUE(rig.TypeAndRun([&] { rig.user.Tap(scan::F5); },
