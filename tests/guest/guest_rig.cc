@@ -1,6 +1,7 @@
 #include "guest_rig.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -63,6 +64,20 @@ bool GuestRig::RunUntil(const std::function<bool()>& done, int timeoutMs) {
     if (view.timerEnabled) {
       form.Timer1_Timer();
       form.ShowHeldMessages();
+      if (form.TimerMayRest() && !keyboard.KeyDownOrPending()) {
+        // The timer rests as the Qt window's does: asleep on the source's
+        // descriptor until a key may have moved.
+        ++rests;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+              end - std::chrono::steady_clock::now());
+          pollfd fds[2] = {{keyboard.WakeFd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+          if (poll(fds, 2, static_cast<int>(left.count()) + 1) <= 0) continue;
+          if (fds[1].revents != 0 || keyboard.WaitForChange(0) == WaitEnd::KeysMayHaveChanged)
+            break;
+        }
+        continue;
+      }
     }
     // The timer's period; a key ends it at once.
     keyboard.WaitForChange(1);

@@ -31,7 +31,9 @@ class GuestRig {
   GuestRig& operator=(const GuestRig&) = delete;
 
   // Runs the window's 1 ms timer as the toolkit does, until `done` holds or
-  // `timeoutMs` has passed; whether it held.
+  // `timeoutMs` has passed; whether it held. Between keys the timer rests
+  // as the window's does, asleep on the source's WakeFd until a key wakes
+  // it, so a key that would not wake it is never seen.
   bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000);
   // Types `script` on a thread of its own (the user, while the window's
   // thread works), and runs the window until the script is through and
@@ -64,6 +66,7 @@ class GuestRig {
   Platform platform;
   FormBrondel form;
   std::unique_ptr<DeviceReader> played;  // what the virtual keyboard sends
+  int rests = 0;  // how often the timer went to rest
 
  private:
   int wake_[2] = {-1, -1};

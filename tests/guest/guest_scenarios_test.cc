@@ -86,6 +86,7 @@ TEST(GuestScenarios, RecordsTheUsersKeysAndPlaysThemBack) {
   EXPECT_EQ(Readable(played), "+A -A");
   if (played.size() == 2) Figure("record and play", "A held in the playback", Ms(played[1].us - played[0].us));
   EXPECT_TRUE(rig.played->KeysDown().empty());
+  EXPECT_GT(rig.rests, 0) << "the timer rested between the keys, and a key woke it";
 }
 
 TEST(GuestScenarios, TheSliderShortensEachDelay) {
