@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <algorithm>
 #include <stdexcept>
 
 namespace brondel {
@@ -26,6 +28,7 @@ GuestRig::GuestRig(StartOptions options)
       form(platform, view) {
   // As the program's main does: the end request wakes the waits.
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) < 0) throw std::runtime_error("pipe");
+  nudge_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   abort.SetWaker(WriteWake, &wake_[1]);
   keyboard.WakeOn(wake_[0]);
   injector.Create();
@@ -40,6 +43,7 @@ GuestRig::~GuestRig() {
   played.reset();
   close(wake_[0]);
   close(wake_[1]);
+  close(nudge_);
 }
 
 bool GuestRig::RunUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -71,8 +75,17 @@ bool GuestRig::RunUntil(const std::function<bool()>& done, int timeoutMs) {
         while (!done() && std::chrono::steady_clock::now() < end) {
           const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
               end - std::chrono::steady_clock::now());
-          pollfd fds[2] = {{keyboard.WakeFd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-          if (poll(fds, 2, static_cast<int>(left.count()) + 1) <= 0) continue;
+          // The typist's nudge: its script is through, `done` may hold now.
+          pollfd fds[3] = {{keyboard.WakeFd(), POLLIN, 0}, {wake_[0], POLLIN, 0},
+                           {nudge_, POLLIN, 0}};
+          // `done` may also wait on the reader's thread, which wakes
+          // nothing here: looked at again every 50 ms.
+          if (poll(fds, 3, std::min(50, static_cast<int>(left.count()) + 1)) <= 0) continue;
+          if (fds[2].revents != 0) {
+            std::uint64_t count = 0;
+            (void)!read(nudge_, &count, sizeof count);
+            continue;
+          }
           if (fds[1].revents != 0 || keyboard.WaitForChange(0) == WaitEnd::KeysMayHaveChanged)
             break;
         }
@@ -97,6 +110,8 @@ bool GuestRig::TypeAndRun(const std::function<void()>& script,
   std::thread typist([&] {
     script();
     typed = true;
+    const std::uint64_t one = 1;
+    (void)!write(nudge_, &one, sizeof one);
   });
   const bool held = RunUntil([&] { return typed && done(); }, timeoutMs);
   typist.join();

@@ -70,6 +70,7 @@ class GuestRig {
 
  private:
   int wake_[2] = {-1, -1};
+  int nudge_ = -1;
 };
 
 }  // namespace brondel
