@@ -136,11 +136,15 @@ int RunFrames(const std::string& game, int taps) {
     SleepUntilMicros(NowMicros() + 300000);
     std::printf("| %.0f Hz | (typed) | - | %d of %d |\n", hz, frames.TakeSeen(), taps);
 
+    std::int64_t passMicros = 0;  // one pass at 300 and the default
     for (const std::int16_t adjust : {std::int16_t{300}, std::int16_t{0}}) {
       for (const std::int32_t minKeyTime : {brondel::kDefaultMinKeyTime, 0}) {
         x11.fake.view.slider = adjust;
         form.State().MinKeyTime = minKeyTime;
+        const std::int64_t started = NowMicros();
         form.PlayKeys(116);
+        if (adjust == 300 && minKeyTime == brondel::kDefaultMinKeyTime)
+          passMicros = NowMicros() - started;
         SleepUntilMicros(NowMicros() + 300000);
         std::printf("| %.0f Hz | %d | %d%s | %d of %d |\n", hz, adjust, minKeyTime,
                     minKeyTime == brondel::kDefaultMinKeyTime ? " (default)" : "",
@@ -148,6 +152,26 @@ int RunFrames(const std::string& game, int taps) {
         std::fflush(stdout);
       }
     }
+
+    // Looped: the slot in toggle mode, F5 pressed again in the middle of
+    // the third pass, so that the loop ends after it. Every tap of every
+    // pass is seen, those on either side of a seam between passes too.
+    x11.fake.view.slider = 300;
+    form.State().MinKeyTime = brondel::kDefaultMinKeyTime;
+    form.State().Mode(116) = brondel::PlayMode::Toggle;
+    std::thread stopper([&] {
+      SleepUntilMicros(NowMicros() + passMicros * 5 / 2);
+      driver.Key(XK_F5, true);
+      SleepUntilMicros(NowMicros() + 30000);
+      driver.Key(XK_F5, false);
+    });
+    form.PlayKeys(116);
+    stopper.join();
+    form.State().Mode(116) = brondel::PlayMode::Once;
+    SleepUntilMicros(NowMicros() + 300000);
+    std::printf("| %.0f Hz | 300, toggled for 3 passes | %d (default) | %d of %d |\n", hz,
+                brondel::kDefaultMinKeyTime, frames.TakeSeen(), 3 * taps);
+    std::fflush(stdout);
   }
   XCloseDisplay(display);
   form.Form_Unload();

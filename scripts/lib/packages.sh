@@ -63,6 +63,11 @@ XVFB_PACKAGES=(xvfb fonts-liberation)
 # window manager, ImageMagick's import for the screenshots.
 LINUX_TEST_PACKAGES=(openbox imagemagick)
 
+# The Wayland session test (scripts/test-wayland): sway with XWayland,
+# xhost for its user to let the tests' X clients in, and the Wayland client
+# library with its scanner for the tests' virtual keyboard.
+WAYLAND_TEST_PACKAGES=(sway xwayland x11-xserver-utils libwayland-dev pkg-config)
+
 # The device backend's tests in a guest kernel (scripts/test-guest): QEMU
 # without KVM, Debian's kernel with its uinput and evdev modules, busybox for
 # the guest's init, cpio for its initramfs.

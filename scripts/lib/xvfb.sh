@@ -9,6 +9,10 @@
 
 xvfb_start() {
   unset DISPLAY
+  # What runs on the private server is in no Wayland session, whatever the
+  # desktop this was started from is (Brondel would say it reaches X11
+  # windows only, in a box at its first start).
+  unset WAYLAND_DISPLAY XDG_SESSION_TYPE
   if ! command -v Xvfb >/dev/null 2>&1; then
     echo "xvfb: there is no Xvfb on PATH, so there is no private X server (the xvfb package installs it)" >&2
     return 1

@@ -4,6 +4,7 @@
 
 #include "app/form_layout.h"
 #include "app/timer_rest.h"
+#include "app/wayland_notice.h"
 #include "input/key_tables.h"
 #include "input/scroll_lock.h"
 #include "launcher/launcher.h"
@@ -44,6 +45,7 @@ FormBrondel::FormBrondel(const Platform& platform, FormView& view)
       view_(view),
       input_(platform.keyboard, platform_.dialogs, kAppTitle) {
   if (const ControlLayout* label = FindControl("Label7")) status_ = label->text;
+  restingStatus_ = status_;
 }
 
 bool FormBrondel::Form_Load() {
@@ -82,6 +84,24 @@ void FormBrondel::InitForm() {
   SkipOnError([&] { input_.InitKeyboard(view_.Handle()); });
   // Last, so that what the files say comes after the keyboard's message.
   LoadUserFiles();
+  // After the files: settings.ini says whether the box was shown.
+  SayWaylandNotice();
+}
+
+void FormBrondel::SayWaylandNotice() {
+  const WaylandNotice notice = DecideWaylandNotice(
+      {options_.waylandOnX11, settings_.waylandNoticeShown, settingsUsable_});
+  if (!notice.statusLine) return;
+  platform_.userFiles.LogError(kWaylandLogLine);
+  restingStatus_ = kWaylandStatus;
+  ShowStatus(restingStatus_);
+  if (!notice.box) return;
+  SkipOnError([&] {
+    platform_.dialogs.Show(kWaylandBoxText, kMessageInformation, kAppTitle);
+  });
+  if (!notice.remember) return;
+  settings_.waylandNoticeShown = true;
+  SaveSettings();
 }
 
 void FormBrondel::Form_Unload() {
@@ -136,7 +156,7 @@ void FormBrondel::ReportPlayback() {
   if (!state_.LastPlaybackRefused) {
     // A playback that got through: the status line as it was.
     if (statusSaysRefused_) {
-      if (const ControlLayout* status = FindControl("Label7")) ShowStatus(status->text);
+      ShowStatus(restingStatus_);
       statusSaysRefused_ = false;
     }
     return;
@@ -155,12 +175,8 @@ void FormBrondel::ShowReadError() {
   // the user looks, and put the usual text back once reads work again.
   if (input_.ReadError() == shownReadError_) return;
   shownReadError_ = input_.ReadError();
-  const ControlLayout* label = FindControl("Label7");
-  const std::string text =
-      !shownReadError_.empty() ? "Cannot read the keyboard: " + shownReadError_
-      : label != nullptr       ? std::string(label->text)
-                               : std::string();
-  ShowStatus(text);
+  ShowStatus(!shownReadError_.empty() ? "Cannot read the keyboard: " + shownReadError_
+                                      : restingStatus_);
 }
 
 void FormBrondel::ShowStatus(std::string_view text) {

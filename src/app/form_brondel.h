@@ -97,6 +97,9 @@ class FormBrondel {
   void SaveMacrosAfterRecording();
   // Puts `text` on the status line, Label7: what it shows between ticks.
   void ShowStatus(std::string_view text);
+  // In a Wayland session on the X11 backend: where the keys work
+  // (wayland_notice.h).
+  void SayWaylandNotice();
   // Says, after a tick, whether its playback's keys were refused.
   void ReportPlayback();
   // The status line says why the keyboard cannot be read, while it cannot.
@@ -155,6 +158,9 @@ class FormBrondel {
   // was doing there instead.
   std::string status_;
   bool activityShown_ = false;
+  // What the status line says when nothing else is to be said: the
+  // layout's text, or the Wayland notice.
+  std::string restingStatus_;
 };
 
 }  // namespace brondel

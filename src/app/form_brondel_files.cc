@@ -195,6 +195,8 @@ void FormBrondel::SaveSettings() {
     if (settings.keepMacros == before.keepMacros) settings.keepMacros = now.keepMacros;
     if (settings.adjustTiming == before.adjustTiming) settings.adjustTiming = now.adjustTiming;
     if (settings.recordKeys == before.recordKeys) settings.recordKeys = now.recordKeys;
+    if (settings.waylandNoticeShown == before.waylandNoticeShown)
+      settings.waylandNoticeShown = now.waylandNoticeShown;
     base = *onDisk;
     edited = true;
   }

@@ -1,13 +1,6 @@
 #include "app/input_choice.h"
 
-#include <string_view>
-
 namespace brondel {
-
-bool IsWaylandSession(const char* waylandDisplay, const char* sessionType) {
-  if (waylandDisplay != nullptr && *waylandDisplay != '\0') return true;
-  return sessionType != nullptr && std::string_view(sessionType) == "wayland";
-}
 
 InputChoice ChooseInput(InputBackend asked, bool waylandSession,
                         const std::function<std::optional<std::string>()>& devicesRefusal) {

@@ -8,10 +8,6 @@
 
 namespace brondel {
 
-// Whether the desktop session is a Wayland one, from its environment:
-// WAYLAND_DISPLAY set, or XDG_SESSION_TYPE "wayland" (null: not set).
-bool IsWaylandSession(const char* waylandDisplay, const char* sessionType);
-
 // What the program reads and sends keys through, chosen once at start.
 struct InputChoice {
   InputBackend backend = InputBackend::X11;  // X11 or Evdev, never Auto

@@ -10,23 +10,6 @@
 namespace brondel {
 namespace {
 
-TEST(InputChoiceTest, TheSessionIsWaylandsByItsEnvironment) {
-  struct Case {
-    const char* waylandDisplay;
-    const char* sessionType;
-    bool wayland;
-  } const cases[] = {
-      {nullptr, nullptr, false},        // a bare X server, the console
-      {nullptr, "x11", false},
-      {"wayland-0", nullptr, true},     // a compositor's own clients
-      {"", "wayland", true},            // a session that says so
-      {"", "tty", false},               // empty is not set
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsWaylandSession(c.waylandDisplay, c.sessionType), c.wayland)
-        << (c.waylandDisplay ? c.waylandDisplay : "-") << " " << (c.sessionType ? c.sessionType : "-");
-}
-
 TEST(InputChoiceTest, ChosenAsAskedAndByTheSession) {
   const std::string refusal = "/dev/uinput: Permission denied";
   struct Case {

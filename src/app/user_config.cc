@@ -97,6 +97,8 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
   // file gets one of its own only for keys other than the default.
   const std::string recordKeys = RecordKeysText(settings.recordKeys);
   const bool recordKeysNeeded = settings.recordKeys != DefaultRecordedKeys();
+  // WaylandNoticeShown likewise: a line only once the box was shown.
+  const std::string noticeShown = settings.waylandNoticeShown ? "1" : "0";
   // Input likewise: its line in Brondel's spelling (a bad value as auto),
   // a line of its own only for a choice other than auto.
   const std::string input = "Input=" + std::string(InputBackendName(settings.input)) + "\n";
@@ -107,10 +109,12 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
     for (const auto& [name, value] : values) text += std::string(name) + "=" + value + "\n";
     if (recordKeysNeeded) text += "RecordKeys=" + recordKeys + "\n";
     if (inputNeeded) text += input;
+    if (settings.waylandNoticeShown) text += "WaylandNoticeShown=1\n";
     return text;
   }
   bool recordKeysSet = false;
   bool inputSet = false;
+  bool noticeShownSet = false;
   std::string text(bom ? kUtf8Bom : std::string_view{});
   bool set[std::size(values)] = {};
   // Where names the file lacks go: after the last line that is no comment
@@ -143,6 +147,10 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
         text += input;
         known = inputSet = true;
       }
+      if (name == "WaylandNoticeShown") {
+        text += "WaylandNoticeShown=" + noticeShown + "\n";
+        known = noticeShownSet = true;
+      }
     }
     if (!known) text += std::string(line) + "\n";
     if (ours && !line.empty() && !IsComment(line)) insertAt = text.size();
@@ -152,6 +160,7 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
     if (!set[i]) missing += std::string(values[i].first) + "=" + values[i].second + "\n";
   if (!recordKeysSet && recordKeysNeeded) missing += "RecordKeys=" + recordKeys + "\n";
   if (!inputSet && inputNeeded) missing += input;
+  if (!noticeShownSet && settings.waylandNoticeShown) missing += "WaylandNoticeShown=1\n";
   if (missing.empty()) return text;
   if (insertAt == std::string::npos) {
     // Only comments before other programs' sections: a section of our own
@@ -206,6 +215,11 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         settings.input = *backend;
       else
         problems.push_back({number, bad + "want auto, x11 or evdev"});
+    } else if (name == "WaylandNoticeShown") {
+      if (value == "0" || value == "1")
+        settings.waylandNoticeShown = value == "1";
+      else
+        problems.push_back({number, bad + "want 0 or 1"});
     } else if (name == "AdjustTiming") {
       if (const auto ticks = ParseNumber(value, kMaxAdjustTiming))
         settings.adjustTiming = static_cast<std::int16_t>(*ticks);

@@ -23,6 +23,8 @@ struct StartOptions {
   std::optional<std::int32_t> minKeyTime;
   std::optional<std::string> macrosFile;  // instead of the one in the folder
   bool noSave = false;                    // no file read or written
+  // A Wayland session, with the keys read and sent through X11 (XWayland).
+  bool waylandOnX11 = false;
 };
 
 // The choices the minimum key time menu offers, in ticks.
@@ -45,6 +47,8 @@ struct Settings {
   // RecordKeys: which keys a recording holds. Set only in the file, so a
   // save leaves its line as the user wrote it.
   RecordedKeys recordKeys = DefaultRecordedKeys();
+  // WaylandNoticeShown: the box about a Wayland session was shown once.
+  bool waylandNoticeShown = false;
   // Input: set in the file only, read by the program's start (Linux).
   InputBackend input = InputBackend::Auto;
   bool operator==(const Settings&) const = default;

@@ -449,7 +449,13 @@ TEST_F(MinKeyTimeTest, ZeroIsTheUnboundedPlayerOnEveryCorpusSeed) {
         (static_cast<unsigned char>(bytes[2]) << 8));
     const auto adjust = static_cast<std::int16_t>(
         (bytes[0] & 2) != 0 ? bits : bits % 5001);
-    const std::string slot = bytes.substr(fuzz::kPlaybackHeader);
+    // A looped seed's body begins with its loop's byte; played once here.
+    const std::string slot = bytes.substr(
+        fuzz::kPlaybackHeader +
+        (fuzz::PlayModeOf(static_cast<std::uint8_t>(bytes[0])) != PlayMode::Once &&
+                 bytes.size() > fuzz::kPlaybackHeader
+             ? 1
+             : 0));
 
     // Each seed as it is, and cut short by right Shift in its first second.
     for (const double shiftAt : {-1.0, 0.5, 150.0}) {

@@ -6,14 +6,18 @@
 
 #include <string>
 
+#include "contract/beeper_contract.h"
 #include "contract/disk_files_world.h"
 #include "contract/fake_worlds.h"
 #include "contract/file_finder_contract.h"
 #include "contract/instance_lock_contract.h"
 #include "contract/key_state_table_contract.h"
 #include "contract/keyboard_contract.h"
+#include "contract/message_dialog_contract.h"
+#include "contract/program_starter_contract.h"
 #include "contract/registry_contract.h"
 #include "contract/tick_clock_contract.h"
+#include "contract/url_opener_contract.h"
 #include "contract/user_files_contract.h"
 #include "contract/window_finder_contract.h"
 

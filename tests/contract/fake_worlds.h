@@ -8,8 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "contract/beeper_contract.h"
+#include "contract/message_dialog_contract.h"
 #include "contract/registry_contract.h"
+#include "contract/url_opener_contract.h"
+#include "platform/quote_argument.h"
 #include "backends/fake/fake_platform.h"
 
 namespace brondel {
@@ -183,6 +188,133 @@ struct FakeUserFilesWorld {
   }
 
   FakePlatform fake;
+};
+
+// The simulated starter only notes what it was asked: the world plays the
+// started program, reading back from the last command line (quotes kept
+// whole, no backslash in it) what the system would have handed it. Paths
+// are "/w/" + folder + "/" + name; a missing program is one the system was
+// told fails.
+struct FakeProgramStarterWorld {
+  static constexpr const char* kName = "Fake";
+  ProgramStarter& starter() { return fake.programs; }
+  std::string PutProbe(std::string_view folder, std::string_view name) {
+    return FolderPath(folder) + "/" + std::string(name);
+  }
+  std::optional<std::vector<std::string>> Report() {
+    const std::size_t lines = fake.programs.started.size();
+    const std::size_t files = fake.programs.startedFiles.size();
+    if (lines == reportedLines && files == reportedFiles) return std::nullopt;
+    std::vector<std::string> words;
+    if (files != reportedFiles) {
+      words.push_back(fake.programs.startedFiles.back());
+    } else {
+      std::string word;
+      bool quoted = false, any = false;
+      for (const char c : fake.programs.started.back()) {
+        if (c == '"') {
+          quoted = !quoted;
+          any = true;
+        } else if (c == ' ' && !quoted) {
+          if (any) words.push_back(word);
+          word.clear();
+          any = false;
+        } else {
+          word += c;
+          any = true;
+        }
+      }
+      if (any) words.push_back(word);
+    }
+    reportedLines = lines;
+    reportedFiles = files;
+    // The program's folder in place of its path.
+    words.front().erase(words.front().rfind('/'));
+    return words;
+  }
+  std::string FolderPath(std::string_view folder) { return "/w/" + std::string(folder); }
+  std::string Missing() {
+    const std::string path = "/w/missing/vgs.exe";
+    const std::string style = " style=" + std::to_string(kShowNormalFocus);
+    fake.system.alwaysFail.push_back("start " + QuoteArgument(path) + " x" + style);
+    fake.system.alwaysFail.push_back("start-file " + path + style);
+    return path;
+  }
+
+  FakePlatform fake;
+  std::size_t reportedLines = 0;
+  std::size_t reportedFiles = 0;
+};
+
+// The simulated bell counts its rings.
+struct FakeBeeperWorld {
+  static constexpr const char* kName = "Fake";
+  Beeper& beeper() { return fake.beeper; }
+  std::optional<bool> RangTimes(int count) { return fake.beeper.beeps == count; }
+  FakePlatform fake;
+};
+
+// The simulated boxes note what they were asked and answer as told; the
+// world reads a box's text as its lines, broken at "\r\n".
+struct FakeMessageDialogWorld {
+  static constexpr const char* kName = "Fake";
+  MessageDialog& dialogs() { return fake.dialogs; }
+  void AnswerNextBox(BoxAnswer answer) {
+    fake.dialogs.answer = answer == BoxAnswer::Yes;
+    shownBefore = fake.dialogs.shown.size();
+    askedBefore = fake.dialogs.questions.size();
+  }
+  std::optional<std::vector<std::string>> LastBox() {
+    std::string title, text;
+    if (fake.dialogs.shown.size() > shownBefore) {
+      title = fake.dialogs.shown.back().title;
+      text = fake.dialogs.shown.back().text;
+    } else if (fake.dialogs.questions.size() > askedBefore) {
+      title = fake.dialogs.questionTitles.back();
+      text = fake.dialogs.questions.back();
+    } else {
+      return std::nullopt;
+    }
+    std::vector<std::string> lines{title};
+    for (std::size_t at = 0;;) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return lines;
+  }
+  FakePlatform fake;
+  std::size_t shownBefore = 0;
+  std::size_t askedBefore = 0;
+};
+
+// The simulated opener notes what it was handed; without handlers the
+// system fails each call.
+struct FakeUrlOpenerWorld {
+  static constexpr const char* kName = "Fake";
+  UrlOpener& opener() { return fake.urls; }
+  std::string Address() { return "https://example.org/a?b=1&c=2#top"; }
+  std::string PutFile(std::string_view name) { return "/w/" + std::string(name); }
+  std::optional<std::string> Handed() {
+    const std::size_t urls = fake.urls.openedUrls.size();
+    const std::size_t files = fake.urls.openedFiles.size();
+    std::optional<std::string> handed;
+    if (files > filesBefore)
+      handed = fake.urls.openedFiles.back();
+    else if (urls > urlsBefore)
+      handed = fake.urls.openedUrls.back();
+    urlsBefore = urls;
+    filesBefore = files;
+    return handed;
+  }
+  void RemoveHandlers() {
+    fake.system.alwaysFail.push_back("open-url " + Address());
+    fake.system.alwaysFail.push_back("open-file " + PutFile("macros"));
+  }
+  FakePlatform fake;
+  std::size_t urlsBefore = 0;
+  std::size_t filesBefore = 0;
 };
 
 }  // namespace brondel

@@ -15,6 +15,11 @@ namespace brondel::fuzz {
 //   [0] bit 1: the adjustment is the raw 16-bit value (negative ones too);
 //       otherwise it is taken modulo 5001, the slider's range
 //       bits 2-3: the minimum key time, see MinKeyTimeOf()
+//       bits 4-5: how the slot plays, see PlayModeOf(): once, or looped;
+//       a looped input's body begins with a byte that says when F5 ends
+//       the loop: at (byte + 1) 16ths of the least time a pass takes, F5
+//       (held from the start) is let go for a repeat, or (tapped to start)
+//       tapped again for a toggle
 //   [1..2] adjustment, little-endian
 //   [3] right Shift goes down at this 256th of the playback's time bound
 //       (0: never)
@@ -66,6 +71,15 @@ inline std::int32_t MinKeyTimeOf(std::uint8_t modeByte) {
   constexpr std::int32_t kTimes[] = {kDefaultMinKeyTime, 0, 17,
                                      kMaxMinKeyTime};
   return kTimes[(modeByte >> 2) & 3];
+}
+
+// Once unless bits 4-5 say 2 (repeat) or 3 (toggle).
+inline PlayMode PlayModeOf(std::uint8_t modeByte) {
+  switch ((modeByte >> 4) & 3) {
+    case 2: return PlayMode::Repeat;
+    case 3: return PlayMode::Toggle;
+    default: return PlayMode::Once;
+  }
 }
 
 inline std::uint64_t ReadCostMicros(std::uint8_t selector) {

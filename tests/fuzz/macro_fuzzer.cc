@@ -222,8 +222,12 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   const std::uint8_t failPattern = data[5];
   const std::uint16_t failAt = Le16(data + 6);
   const std::int32_t minKeyTime = MinKeyTimeOf(data[0]);
-  const std::string slot(reinterpret_cast<const char*>(data + kPlaybackHeader),
-                         size - kPlaybackHeader);
+  const PlayMode mode = PlayModeOf(data[0]);
+  const bool looped = mode != PlayMode::Once;
+  const std::size_t bodyAt =
+      looped && size > kPlaybackHeader ? kPlaybackHeader + 1 : kPlaybackHeader;
+  const std::uint8_t loopEnd = bodyAt > kPlaybackHeader ? data[kPlaybackHeader] : 0;
+  const std::string slot(reinterpret_cast<const char*>(data + bodyAt), size - bodyAt);
   FakeRig rig;
   rig.fake.system.journaling = false;
   rig.Load();
@@ -250,12 +254,44 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
                                            static_cast<double>(tickPerRead))) +
       3 * budget.delays + 2 * budget.events + 2;
 
+  // A loop: F5 started it, and it ends after the pass it is in when F5 is
+  // let go (repeat) or tapped again (toggle), at `endAt`. Until then passes
+  // follow one another, each seam letting go what the pass left down (each
+  // up to the minimum key time, two reads past it at most) and reading
+  // once; then the pass in progress plays out. Every read costs a whole
+  // read's ticks, so the reads are bounded by the ticks.
+  double runTicks = boundTicks;
+  std::uint64_t runReads = boundReads;
+  if (looped) {
+    // A pass takes at least its waits (and a seam's read): ending the loop
+    // within 16 of those keeps a slot of quick passes from running
+    // thousands of them.
+    const double leastPass = std::max(static_cast<double>(tickPerRead),
+                                      budget.waitTicks - static_cast<double>(budget.delays));
+    const double endAt = (loopEnd + 1.0) / 16.0 * leastPass;
+    const double tap = static_cast<double>(2 * tickPerRead + 1);
+    const std::int16_t playKey = TriggerScanCode(vk::F5);
+    if (mode == PlayMode::Repeat) {
+      fake.keyboard.Hold(playKey, 0, endAt);
+    } else {
+      fake.keyboard.Hold(playKey, 0, tap);
+      fake.keyboard.Hold(playKey, std::max(endAt, 2 * tap), std::max(endAt, 2 * tap) + tap);
+    }
+    const double seamTicks =
+        256.0 * (minKeyTime + 2.0 * static_cast<double>(tickPerRead)) +
+        4.0 * static_cast<double>(tickPerRead);
+    runTicks = std::max(endAt, 2 * tap) + tap + 2 * (boundTicks + seamTicks);
+    runReads = static_cast<std::uint64_t>(std::ceil(runTicks / static_cast<double>(tickPerRead))) +
+               boundReads + 2;
+  }
+  rig.form.State().Mode(vk::F5) = mode;
+
   if (shiftAt != 0) {
-    const double from = boundTicks * shiftAt / 256;
+    const double from = runTicks * shiftAt / 256;
     fake.keyboard.Hold(kScanRightShift, from,
                        from + static_cast<double>((shiftReads + 1u) * tickPerRead));
   }
-  FailurePattern failures(failPattern, fake.keyboard.reads, boundReads,
+  FailurePattern failures(failPattern, fake.keyboard.reads, runReads,
                           "a playback ends within its reads");
   fake.keyboard.readFailures = &failures;
   fake.system.failAt = failAt == 0 ? 0 : fake.system.calls + failAt;
@@ -274,7 +310,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   }
 
   failures.CheckWithin(fake.keyboard.reads);
-  Check(static_cast<double>(fake.clock.ElapsedMs() - startMs) <= boundTicks,
+  Check(static_cast<double>(fake.clock.ElapsedMs() - startMs) <= runTicks,
         "a playback ends within its ticks");
   const std::vector<std::uint8_t> down = fake.injector.KeysDown();
   Check(down.empty(), "a playback leaves no key down");
@@ -288,7 +324,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
 
   // Nothing failed, nobody held right Shift, no wait at the edge of the
   // range: the events sent are exactly the slot's, 20 of each, and then the
-  // releases of what was left down.
+  // releases of what was left down (a loop's first pass: the slot's).
   const bool clean = fake.system.failures == 0 && failPattern == 0 &&
                      shiftAt == 0 && budget.exact;
   if (clean) {
@@ -302,8 +338,10 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
                 ((sent[i].flags & kKeyEventKeyUp) != 0) == release,
             "the events sent are the slot's, in order");
     }
-    for (std::size_t i = expected.size() * kInjectionsPerEvent; i < sent.size(); ++i)
-      Check((sent[i].flags & kKeyEventKeyUp) != 0, "the tail only releases");
+    if (!looped) {
+      for (std::size_t i = expected.size() * kInjectionsPerEvent; i < sent.size(); ++i)
+        Check((sent[i].flags & kKeyEventKeyUp) != 0, "the tail only releases");
+    }
   }
   Recycle(std::move(fake.injector.atMicros));
   return {"", std::move(fake.injector.events), fake.clock.micros, fake.keyboard.reads};

@@ -26,11 +26,14 @@
 
 // The project's headers before X's, whose macros would rename their words.
 #include "contract/contracts.h"
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include "app/user_config.h"
 #include "backends/x11/posix_file_finder.h"
+#include "backends/x11/x11_beeper.h"
 #include "backends/x11/posix_instance_lock.h"
+#include "backends/x11/posix_program_starter.h"
 #include "backends/x11/posix_tick_clock.h"
 #include "backends/x11/posix_user_files.h"
 #include "backends/x11/wine_registry.h"
@@ -44,6 +47,9 @@
 #include "support/xvfb.h"
 
 namespace brondel {
+// Over the Qt window's services: tests/linux/qt_contract_test.cc.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MessageDialogContract);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UrlOpenerContract);
 namespace {
 
 // A Wine prefix of its own whose system.reg is written the way wineserver
@@ -395,6 +401,94 @@ class PosixUserFilesWorld {
 
 INSTANTIATE_CONTRACT(Linux, UserFilesContract, FakeUserFilesWorld,
                      PosixUserFilesWorld);
+
+// Programs on the local disk, in a temporary folder: the probe is a
+// script that writes its working folder and its arguments, a line each,
+// to a report beside the folders (written whole, then renamed).
+class PosixProgramStarterWorld {
+ public:
+  static constexpr const char* kName = "Posix";
+  PosixProgramStarterWorld() {
+    char name[] = "/tmp/brondel-programs-XXXXXX";
+    root_ = mkdtemp(name);
+  }
+  ~PosixProgramStarterWorld() { std::filesystem::remove_all(root_); }
+  PosixProgramStarterWorld(const PosixProgramStarterWorld&) = delete;
+  PosixProgramStarterWorld& operator=(const PosixProgramStarterWorld&) = delete;
+
+  ProgramStarter& starter() { return starter_; }
+  std::string PutProbe(std::string_view folder, std::string_view name) {
+    std::filesystem::create_directories(FolderPath(folder));
+    const std::string path = FolderPath(folder) + "/" + std::string(name);
+    std::ofstream(path) << "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \""
+                        << Report_() << ".part\" && mv \"" << Report_() << ".part\" \""
+                        << Report_() << "\"\n";
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+  std::optional<std::vector<std::string>> Report() {
+    if (!testing::XClient::WaitUntil([&] { return std::filesystem::exists(Report_()); }, 5000))
+      return std::nullopt;
+    std::ifstream in(Report_());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(Report_());
+    return lines;
+  }
+  std::string FolderPath(std::string_view folder) { return root_ + "/" + std::string(folder); }
+  std::string Missing() { return root_ + "/missing/vgs"; }
+
+ private:
+  std::string Report_() const { return root_ + "/report"; }
+  std::string root_;
+  PosixProgramStarter starter_{root_ + "/no-prefix"};
+};
+
+INSTANTIATE_CONTRACT(Linux, ProgramStarterContract, FakeProgramStarterWorld,
+                     PosixProgramStarterWorld);
+
+// A private X server's bell: another client counts the keyboard's bell
+// events.
+class X11BeeperWorld {
+ public:
+  static constexpr const char* kName = "X11";
+  X11BeeperWorld() {
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(listener_.Get(), &opcode, &eventBase_, &error, &major, &minor))
+      XkbSelectEvents(listener_.Get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    else
+      eventBase_ = -1;
+    XSync(listener_.Get(), False);
+  }
+  Beeper& beeper() { return beeper_; }
+  std::optional<bool> RangTimes(int count) {
+    if (eventBase_ < 0) return std::nullopt;
+    testing::XClient::WaitUntil([&] { return Rings() >= count; }, 2000);
+    return Rings() == count;
+  }
+
+ private:
+  int Rings() {
+    Display* display = listener_.Get();
+    XSync(display, False);
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == eventBase_ &&
+          reinterpret_cast<XkbAnyEvent&>(event).xkb_type == XkbBellNotify)
+        ++rings_;
+    }
+    return rings_;
+  }
+  testing::XvfbServer server_;
+  X11Session session_{server_.Name().c_str()};
+  testing::XClient listener_{server_.Name()};
+  X11Beeper beeper_{session_};
+  int eventBase_ = -1;
+  int rings_ = 0;
+};
+
+INSTANTIATE_CONTRACT(Linux, BeeperContract, FakeBeeperWorld, X11BeeperWorld);
 
 // A save replaces the file with a new one: the new one keeps who may read
 // and write the old (its bits, and as root its owner), through a link too.

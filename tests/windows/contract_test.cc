@@ -4,6 +4,7 @@
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "backends/win32/win32_key_injector.h"
 #include "backends/win32/win32_keyboard_source.h"
 #include "backends/win32/win32_keyboard_state_table.h"
+#include "backends/win32/win32_program_starter.h"
 #include "backends/win32/win32_registry.h"
 #include "backends/win32/win32_services.h"
 #include "backends/win32/win32_tick_clock.h"
@@ -32,6 +34,27 @@
 
 namespace brondel {
 namespace {
+
+// Started as the program starter's probe (a copy of this program, with
+// BRONDEL_PROBE_REPORT naming the report), it writes the folder it runs in
+// and its arguments, a line each, and ends before any test runs.
+[[maybe_unused]] const bool kRanAsProbe = [] {
+  wchar_t report[MAX_PATH];
+  if (GetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", report, MAX_PATH) == 0) return false;
+  wchar_t folder[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  std::string text = Utf8FromWide(folder) + "\n";
+  int count = 0;
+  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; args != nullptr && i < count; ++i) text += Utf8FromWide(args[i]) + "\n";
+  const std::wstring part = std::wstring(report) + L".part";
+  {
+    std::ofstream out(std::filesystem::path(part), std::ios::binary);
+    out << text;
+  }
+  MoveFileExW(part.c_str(), report, MOVEFILE_REPLACE_EXISTING);
+  ExitProcess(0);
+}();
 
 // Keys made under HKEY_LOCAL_MACHINE in the 32-bit view, where the
 // emulator's 32-bit installer writes, and removed again afterwards.
@@ -317,6 +340,240 @@ class Win32UserFilesWorld {
 
 INSTANTIATE_CONTRACT(Windows, UserFilesContract, FakeUserFilesWorld,
                      Win32UserFilesWorld);
+
+// Programs on the local disk, in a temporary folder: the probe is a copy of
+// this program, which reports through BRONDEL_PROBE_REPORT (set while the
+// world lives, and so passed on to what it starts).
+class Win32ProgramStarterWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+  Win32ProgramStarterWorld() {
+    namespace fs = std::filesystem;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root_ = (fs::temp_directory_path() / ("brondel-programs-" + std::to_string(stamp))).string();
+    fs::create_directory(root_);
+    SetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", WideFromUtf8(ReportPath()).c_str());
+  }
+  ~Win32ProgramStarterWorld() {
+    SetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", nullptr);
+    std::error_code ignored;
+    // The probe may still be ending, its file in use a moment.
+    for (int i = 0; i < 50 && std::filesystem::remove_all(root_, ignored) == static_cast<std::uintmax_t>(-1); ++i)
+      Sleep(20);
+  }
+  Win32ProgramStarterWorld(const Win32ProgramStarterWorld&) = delete;
+  Win32ProgramStarterWorld& operator=(const Win32ProgramStarterWorld&) = delete;
+
+  ProgramStarter& starter() { return starter_; }
+  std::string PutProbe(std::string_view folder, std::string_view name) {
+    std::filesystem::create_directories(WideFromUtf8(FolderPath(folder)));
+    const std::string path = FolderPath(folder) + "\\" + std::string(name) + ".exe";
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_TRUE(CopyFileW(self, WideFromUtf8(path).c_str(), FALSE)) << path;
+    return path;
+  }
+  std::optional<std::vector<std::string>> Report() {
+    const std::filesystem::path report(WideFromUtf8(ReportPath()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(report)) {
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      Sleep(10);
+    }
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(report, std::ios::binary);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::filesystem::remove(report);
+    return lines;
+  }
+  std::string FolderPath(std::string_view folder) { return root_ + "\\" + std::string(folder); }
+  std::string Missing() { return root_ + "\\missing\\vgs.exe"; }
+
+ private:
+  std::string ReportPath() const { return root_ + "\\report"; }
+  std::string root_;
+  Win32ProgramStarter starter_;
+};
+
+INSTANTIATE_CONTRACT(Windows, ProgramStarterContract, FakeProgramStarterWorld,
+                     Win32ProgramStarterWorld);
+
+// Windows tells no one when its bell rings: the contract's row is left out.
+struct Win32BeeperWorld {
+  static constexpr const char* kName = "Win32";
+  Beeper& beeper() { return beeper_; }
+  std::optional<bool> RangTimes(int) { return std::nullopt; }
+  Win32Beeper beeper_;
+};
+
+INSTANTIATE_CONTRACT(Windows, BeeperContract, FakeBeeperWorld, Win32BeeperWorld);
+
+// The system's message boxes, answered from another thread as a user
+// would: once this program's box is up, its title and text are read and
+// its button is pressed.
+class Win32MessageDialogWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+  ~Win32MessageDialogWorld() {
+    if (answering_.joinable()) answering_.join();
+  }
+  MessageDialog& dialogs() { return dialogs_; }
+  void AnswerNextBox(BoxAnswer answer) {
+    if (answering_.joinable()) answering_.join();
+    last_.reset();
+    answering_ = std::thread([this, answer] {
+      for (int tries = 0; tries < 1000; ++tries) {
+        HWND box = FindBox();
+        if (box != nullptr) {
+          last_ = Lines(box);
+          const int button = answer == BoxAnswer::Ok ? IDOK : answer == BoxAnswer::Yes ? IDYES : IDNO;
+          PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+          return;
+        }
+        Sleep(10);
+      }
+    });
+  }
+  std::optional<std::vector<std::string>> LastBox() {
+    if (answering_.joinable()) answering_.join();
+    return last_;
+  }
+
+ private:
+  // A visible dialog box of this program's.
+  static HWND FindBox() {
+    struct Search {
+      HWND found = nullptr;
+    } search;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          DWORD process = 0;
+          GetWindowThreadProcessId(window, &process);
+          wchar_t className[16] = {};
+          GetClassNameW(window, className, 16);
+          if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+              std::wstring(className) != L"#32770")
+            return TRUE;
+          reinterpret_cast<Search*>(data)->found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+  // Its title, then each line of its text.
+  static std::vector<std::string> Lines(HWND box) {
+    wchar_t title[256] = {};
+    GetWindowTextW(box, title, 256);
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    std::vector<std::string> lines{Utf8FromWide(title)};
+    const std::string all = Utf8FromWide(text);
+    for (std::size_t at = 0;;) {
+      const std::size_t end = all.find("\r\n", at);
+      lines.push_back(all.substr(at, end == std::string::npos ? end : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return lines;
+  }
+  Win32MessageDialog dialogs_;
+  std::thread answering_;
+  std::optional<std::vector<std::string>> last_;
+};
+
+INSTANTIATE_CONTRACT(Windows, MessageDialogContract, FakeMessageDialogWorld,
+                     Win32MessageDialogWorld);
+
+// The shell's handlers: an address scheme and a file type of the tests'
+// own, registered for the user, each opened by a copy of this program
+// that reports what it was handed (see kRanAsProbe).
+class Win32UrlOpenerWorld {
+ public:
+  static constexpr const char* kName = "Win32";
+  Win32UrlOpenerWorld() {
+    namespace fs = std::filesystem;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root_ = (fs::temp_directory_path() / ("brondel-urls-" + std::to_string(stamp))).string();
+    fs::create_directory(root_);
+    SetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", WideFromUtf8(ReportPath()).c_str());
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring probe = WideFromUtf8(root_) + L"\\opener.exe";
+    CopyFileW(self, probe.c_str(), FALSE);
+    const std::wstring command = L"\"" + probe + L"\" \"%1\"";
+    Set(L"Software\\Classes\\brondeltest", L"", L"URL:Brondel test");
+    Set(L"Software\\Classes\\brondeltest", L"URL Protocol", L"");
+    Set(L"Software\\Classes\\brondeltest\\shell\\open\\command", L"", command);
+    Set(L"Software\\Classes\\.brondeltest", L"", L"Brondel.TestFile");
+    Set(L"Software\\Classes\\Brondel.TestFile\\shell\\open\\command", L"", command);
+  }
+  ~Win32UrlOpenerWorld() {
+    RemoveHandlers();
+    SetEnvironmentVariableW(L"BRONDEL_PROBE_REPORT", nullptr);
+    std::error_code ignored;
+    for (int i = 0; i < 50 && std::filesystem::remove_all(root_, ignored) ==
+                                  static_cast<std::uintmax_t>(-1);
+         ++i)
+      Sleep(20);
+  }
+  Win32UrlOpenerWorld(const Win32UrlOpenerWorld&) = delete;
+  Win32UrlOpenerWorld& operator=(const Win32UrlOpenerWorld&) = delete;
+
+  UrlOpener& opener() { return opener_; }
+  std::string Address() { return "brondeltest://a?b=1&c=2#top"; }
+  std::string PutFile(std::string_view name) {
+    const std::string path = root_ + "\\" + std::string(name) + ".brondeltest";
+    std::ofstream(std::filesystem::path(WideFromUtf8(path))) << "brondel-macros 1\n";
+    return path;
+  }
+  std::optional<std::string> Handed() {
+    const std::filesystem::path report(WideFromUtf8(ReportPath()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(report)) {
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      Sleep(10);
+    }
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(report, std::ios::binary);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::filesystem::remove(report);
+    // The folder it ran in, then what it was handed.
+    if (lines.size() != 2) return "(" + std::to_string(lines.size()) + " lines)";
+    return lines[1];
+  }
+  void RemoveHandlers() {
+    for (const wchar_t* key : {L"Software\\Classes\\brondeltest", L"Software\\Classes\\.brondeltest",
+                               L"Software\\Classes\\Brondel.TestFile"}) {
+      RegDeleteTreeW(HKEY_CURRENT_USER, key);
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, key + kClasses);
+    }
+  }
+
+ private:
+  // NOTE: Wine's shell reads the classes of the machine only: there (and
+  // for an administrator) the classes root takes the keys; elsewhere the
+  // user's own classes, which Windows reads first.
+  static void Set(const wchar_t* key, const wchar_t* name, const std::wstring& value) {
+    const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+    if (RegSetKeyValueW(HKEY_CLASSES_ROOT, key + kClasses, name, REG_SZ, value.c_str(), bytes) ==
+        ERROR_SUCCESS)
+      return;
+    EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(), bytes),
+              ERROR_SUCCESS);
+  }
+  // The length of "Software\\Classes\\", which the classes root goes without.
+  static constexpr std::size_t kClasses = 17;
+  std::string ReportPath() const { return root_ + "\\report"; }
+  std::string root_;
+  Win32UrlOpener opener_;
+};
+
+INSTANTIATE_CONTRACT(Windows, UrlOpenerContract, FakeUrlOpenerWorld, Win32UrlOpenerWorld);
 
 }  // namespace
 }  // namespace brondel

@@ -44,9 +44,10 @@ void FakeDialogs::Show(std::string_view text, int style,
   }
 }
 
-bool FakeDialogs::Confirm(std::string_view text, std::string_view /*title*/) {
+bool FakeDialogs::Confirm(std::string_view text, std::string_view title) {
   system_.Call("confirm " + std::string(text));
   questions.emplace_back(text);
+  questionTitles.emplace_back(title);
   return answer;
 }
 
@@ -183,6 +184,7 @@ long FakeRegistry::Close(RegistryKey key) {
 
 void FakeUrls::Open(NativeWindow /*owner*/, std::string_view url) {
   system_.Call("open-url " + std::string(url));
+  openedUrls.emplace_back(url);
 }
 
 void FakeUrls::OpenFile(NativeWindow /*owner*/, std::string_view path) {

@@ -59,6 +59,7 @@ class FakeDialogs : public MessageDialog {
   bool Confirm(std::string_view text, std::string_view title) override;
   std::vector<ShownMessage> shown;
   std::vector<std::string> questions;
+  std::vector<std::string> questionTitles;  // beside `questions`
   bool answer = true;  // what the user answers to Confirm
   // Runs while a box is open, as its modal loop would run timers and
   // events: a test moves time on and ticks there.
@@ -143,6 +144,7 @@ class FakeUrls : public UrlOpener {
   explicit FakeUrls(FakeSystem& system) : system_(system) {}
   void Open(NativeWindow owner, std::string_view url) override;
   void OpenFile(NativeWindow owner, std::string_view path) override;
+  std::vector<std::string> openedUrls;
   std::vector<std::string> openedFiles;
 
  private:

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/input_choice.h"
 #include "app/user_config.h"
+#include "app/wayland_notice.h"
 #include "platform/platform.h"
 #include "platform/polling_keyboard_source.h"
 #include "platform/skip_on_error.h"
@@ -102,16 +104,17 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   // Input (not read with --no-save), else by the session.
   const InputBackend asked =
       options.input ? *options.input : options.noSave ? InputBackend::Auto : InputOfSettings();
-  const bool wayland =
-      IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+  const auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string_view(value != nullptr ? value : "");
+  };
+  const bool wayland = IsWaylandSession(env("WAYLAND_DISPLAY"), env("XDG_SESSION_TYPE"));
   const InputChoice input = ChooseInput(asked, wayland, [] { return EvdevRefusal(); });
   if (!input.error.empty()) {
     std::fprintf(stderr, "brondel: %s\n", input.error.c_str());
     return 2;
   }
   const bool devices = input.backend == InputBackend::Evdev;
-  const bool onlyX11Windows = SeesOnlyX11Windows(wayland, input);
-  (void)onlyX11Windows;
 
   // NOTE: on the X11 backend the keys are read and sent through X; under a
   // Wayland session the window must be an XWayland one too, or its own id
@@ -197,6 +200,9 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
 
   QtFormBrondel window(platform);
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
+  // On the X11 backend under Wayland the keys reach X11 windows only: the
+  // window says so.
+  start.waylandOnX11 = SeesOnlyX11Windows(wayland, input);
   window.Logic().SetStartOptions(std::move(start));
   // Before the load: a box it opens (a line that does not read, a file kept
   // aside) must not hold off a signal, with the locks held meanwhile.

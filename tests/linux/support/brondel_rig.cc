@@ -30,9 +30,17 @@ BrondelRig::BrondelRig(Desktop desktop) {
   char name[] = "/tmp/brondel-e2e-XXXXXX";
   tempDir_ = mkdtemp(name);
   server_ = std::make_unique<XvfbServer>();
-  client_ = std::make_unique<XClient>(server_->Name());
+  displayName_ = server_->Name();
+  client_ = std::make_unique<XClient>(displayName_);
   if (desktop == Desktop::Openbox)
-    windowManager_ = std::make_unique<WindowManager>(server_->Name(), tempDir_ + "/home");
+    windowManager_ = std::make_unique<WindowManager>(displayName_, tempDir_ + "/home");
+}
+
+BrondelRig::BrondelRig(const std::string& displayName, std::map<std::string, std::string> env)
+    : extraEnv_(std::move(env)), displayName_(displayName) {
+  char name[] = "/tmp/brondel-e2e-XXXXXX";
+  tempDir_ = mkdtemp(name);
+  client_ = std::make_unique<XClient>(displayName_);
 }
 
 BrondelRig::~BrondelRig() {
@@ -45,12 +53,16 @@ BrondelRig::~BrondelRig() {
 
 std::map<std::string, std::string> BrondelRig::Env() const {
   std::map<std::string, std::string> env = extraEnv_;
-  env.merge(std::map<std::string, std::string>{{"DISPLAY", server_->Name()},
+  env.merge(std::map<std::string, std::string>{{"DISPLAY", displayName_},
           {"XDG_RUNTIME_DIR", tempDir_},
           // Its own settings and macros: never the developer's.
           {"XDG_CONFIG_HOME", tempDir_ + "/config"},
           {"WINEPREFIX", tempDir_ + "/no-wine"},
           {"QT_QPA_PLATFORM", "xcb"},
+          // On the private server, whatever desktop the tests run from: a
+          // Wayland session's notice (and its box) would stand in the way.
+          {"WAYLAND_DISPLAY", ""},
+          {"XDG_SESSION_TYPE", ""},
           // Under the sanitizer build: what Qt and fontconfig keep until exit
           // is not ours to report.
           {"ASAN_OPTIONS", "detect_leaks=0"},

@@ -32,6 +32,9 @@ long FirstHoldOfA(const std::vector<LoggedKey>& log, std::size_t from = 0);
 class BrondelRig {
  public:
   explicit BrondelRig(Desktop desktop = Desktop::Bare);
+  // The program on a display that is there already (XWayland under a
+  // compositor), with `env` in its environment.
+  BrondelRig(const std::string& displayName, std::map<std::string, std::string> env);
   ~BrondelRig();
 
   // The program under test: the built one, or $BRONDEL_TEST_BINARY.
@@ -99,6 +102,7 @@ class BrondelRig {
 
   std::map<std::string, std::string> extraEnv_;
   std::vector<std::string> args_;
+  std::string displayName_;
   ChildProcess* brondel_ = nullptr;
   std::string tempDir_;
   std::unique_ptr<XvfbServer> server_;
