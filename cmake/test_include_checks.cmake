@@ -47,6 +47,7 @@ set(cases
   # ...but its main.cc wires the program together.
   "layer|backends/qt/main.cc|app/command_line.h|pass"
   "layer|backends/qt/main.cc|backends/x11/x11_session.h|pass"
+  "layer|backends/qt/main.cc|backends/evdev/evdev_key_injector.h|pass"
   "layer|backends/win32/main.cc|app/timer_rest.h|pass"
   # Project headers in angle brackets count as well.
   "layer|input/angle.h|<app/form_layout.h>|fail"
@@ -56,9 +57,12 @@ set(cases
   "layer|launcher/restore.cc|macro/player.h|pass"
   "layer|input/keys_test.cc|app/form_brondel.h|pass"
   "layer|backends/fake/fake_keys.cc|backends/fake/fake_clock.h|pass"
+  # The device backend is a service backend: the seam, never another one.
+  "layer|backends/evdev/evdev_source.cc|platform/tick_clock.h|pass"
+  "layer|backends/evdev/evdev_source.cc|backends/x11/x11_session.h|fail"
+  "layer|backends/evdev/evdev_source.cc|input/key_tables.h|fail"
   # A folder nobody gave a rule.
   "layer|tools/helper.h|platform/tick_clock.h|fail"
-  "layer|backends/evdev/evdev_source.cc|platform/tick_clock.h|fail"
   # The other check: the core and the seam include no system header.
   "system|input/keys.cc|<windows.h>|fail"
   "system|platform/tick_clock.cc|<X11/Xlib.h>|fail"

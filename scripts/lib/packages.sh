@@ -52,7 +52,8 @@ apt_get_in_turn() {
 CORE_PACKAGES=(cmake g++ make ninja-build googletest libgtest-dev ccache)
 
 # What building the Linux program needs: Qt 6 Widgets and the X libraries.
-LINUX_BUILD_PACKAGES=(qt6-base-dev libx11-dev libxi-dev libxtst-dev libxkbcommon-dev)
+LINUX_BUILD_PACKAGES=(qt6-base-dev libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
+                      libevdev-dev pkg-config)
 
 # What running it on a private X server needs (scripts/lib/xvfb.sh);
 # Liberation Sans stands in for Arial.
@@ -66,6 +67,11 @@ LINUX_TEST_PACKAGES=(openbox imagemagick)
 # xhost for its user to let the tests' X clients in, and the Wayland client
 # library with its scanner for the tests' virtual keyboard.
 WAYLAND_TEST_PACKAGES=(sway xwayland x11-xserver-utils libwayland-dev pkg-config)
+
+# The device backend's tests in a guest kernel (scripts/test-guest): QEMU
+# without KVM, Debian's kernel with its uinput and evdev modules, busybox for
+# the guest's init, cpio for its initramfs.
+GUEST_PACKAGES=(qemu-system-x86 linux-image-amd64 busybox-static cpio libevdev-dev pkg-config)
 
 # The leak check: Valgrind, and xdotool to find the window.
 LEAK_CHECK_PACKAGES=(valgrind xdotool)

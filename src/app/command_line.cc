@@ -27,6 +27,12 @@ constexpr std::string_view kHelp =
     "  --macros FILE      keep the macros in FILE instead of macros.txt\n"
     "  --no-save          read and write no file: start with empty slots and\n"
     "                     the defaults, keep nothing after the run\n"
+    "  --input WAY        on Linux, how keys are read and sent: x11 (through\n"
+    "                     the X server: X11 and XWayland windows only), evdev\n"
+    "                     (the kernel's keyboards and a uinput keyboard: any\n"
+    "                     window, Wayland's too; needs the input group and\n"
+    "                     /dev/uinput), or auto (the default: evdev in a\n"
+    "                     Wayland session when it can be used, else x11)\n"
     "  --help             print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
@@ -44,7 +50,8 @@ constexpr std::string_view kHelp =
     "                     PlayKeys (12 keys for the slots F1..F12, default\n"
     "                     F1 F2 ... F12; the slots keep their names in\n"
     "                     macros.txt), RecordModifier (default LeftShift),\n"
-    "                     AbortKey (default RightShift)\n"
+    "                     AbortKey (default RightShift);\n"
+    "                     Input=auto, x11 or evdev, as --input\n"
     "They live in $XDG_CONFIG_HOME/brondel (default ~/.config/brondel) on\n"
     "Linux and in %APPDATA%\\Brondel on Windows. Options given here win over\n"
     "settings.ini and are not saved; right-click the window for the settings.\n"
@@ -161,6 +168,13 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       if (valueError) return Fail(*valueError);
       if (!file || file->empty()) return Fail("--macros needs a file name");
       result.options.macrosFile = std::string(*file);
+    } else if (name == "--input") {
+      const std::optional<std::string_view> way = value();
+      if (valueError) return Fail(*valueError);
+      if (!way) return Fail("--input needs auto, x11 or evdev");
+      const std::optional<InputBackend> backend = ParseInputBackend(*way);
+      if (!backend) return Fail("--input must be auto, x11 or evdev, not " + Quoted(*way));
+      result.options.input = backend;
     } else if (name == "--no-save") {
       if (inlineValue) return Fail("--no-save takes no value");
       result.options.noSave = true;

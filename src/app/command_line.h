@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "app/user_config.h"
+
 namespace brondel {
 
 // What the command line sets; an option left out keeps the program's own
@@ -13,6 +15,7 @@ struct CommandLineOptions {
   std::optional<std::int32_t> minKeyTime;  // --min-key-time MS (0..1000)
   std::optional<std::string> macrosFile;   // --macros FILE
   bool noSave = false;                     // --no-save
+  std::optional<InputBackend> input;       // --input auto|x11|evdev (Linux)
 };
 
 enum class CommandLineAction { Run, Help, Version, Error };

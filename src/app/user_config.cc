@@ -60,6 +60,29 @@ bool IsBidiControl(std::string_view c) {
 
 }  // namespace
 
+std::optional<InputBackend> ParseInputBackend(std::string_view text) {
+  for (const InputBackend backend : {InputBackend::Auto, InputBackend::X11, InputBackend::Evdev}) {
+    const std::string_view name = InputBackendName(backend);
+    if (text.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < text.size() && same; ++i) {
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      same = c == name[i];
+    }
+    if (same) return backend;
+  }
+  return std::nullopt;
+}
+
+std::string_view InputBackendName(InputBackend backend) {
+  switch (backend) {
+    case InputBackend::X11: return "x11";
+    case InputBackend::Evdev: return "evdev";
+    case InputBackend::Auto: break;
+  }
+  return "auto";
+}
+
 std::string FormatSettings(const Settings& settings, std::string_view previous) {
   // A byte order mark some Windows editors put first stays first.
   const bool bom = previous.starts_with(kUtf8Bom);
@@ -81,6 +104,9 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
       {"AbortKey", std::string(KeyName(hotkeys.abort))},
       // WaylandNoticeShown likewise: a line only once the box was shown.
       {"WaylandNoticeShown", settings.waylandNoticeShown ? "1" : "0"},
+      // Input likewise (a bad value as auto): a line only for a choice
+      // other than auto.
+      {"Input", std::string(InputBackendName(settings.input))},
   };
   const bool keyValueNeeded[] = {
       settings.recordKeys != DefaultRecordedKeys(hotkeys),
@@ -88,6 +114,7 @@ std::string FormatSettings(const Settings& settings, std::string_view previous) 
       hotkeys.recordModifier != kDefaultHotkeys.recordModifier,
       hotkeys.abort != kDefaultHotkeys.abort,
       settings.waylandNoticeShown,
+      settings.input != InputBackend::Auto,
   };
   if (TrimBlanks(previous).empty()) {
     std::string text =
@@ -214,6 +241,11 @@ Settings ParseSettings(std::string_view text, std::vector<ConfigProblem>& proble
         problems.push_back(
             {number, std::string("bad value for ") + std::string(name) + ": " + key.refusal, {}});
       }
+    } else if (name == "Input") {
+      if (const auto backend = ParseInputBackend(value))
+        settings.input = *backend;
+      else
+        problems.push_back({number, bad + "want auto, x11 or evdev", {}});
     } else if (name == "WaylandNoticeShown") {
       if (value == "0" || value == "1")
         settings.waylandNoticeShown = value == "1";

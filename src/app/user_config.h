@@ -41,6 +41,15 @@ inline constexpr PlayKeyChoice kPlayKeyChoices[] = {
 // The choices the minimum key time menu offers, in ticks.
 inline constexpr std::int32_t kMinKeyTimeChoices[] = {0, 17, 20, 34, 40, 50, 100};
 
+// How the keyboard is read and keys are sent on Linux (--input, and
+// settings.ini's Input): through the X server, through the kernel's
+// devices, or the one that fits the session (Auto).
+enum class InputBackend { Auto, X11, Evdev };
+// "auto", "x11" or "evdev", in any case; nothing for any other text.
+std::optional<InputBackend> ParseInputBackend(std::string_view text);
+// The value's own spelling: "auto", "x11", "evdev".
+std::string_view InputBackendName(InputBackend backend);
+
 // settings.ini: what the user set in the window, kept between runs.
 struct Settings {
   std::int32_t minKeyTime = kDefaultMinKeyTime;
@@ -54,6 +63,8 @@ struct Settings {
   HotkeySet hotkeys = kDefaultHotkeys;
   // WaylandNoticeShown: the box about a Wayland session was shown once.
   bool waylandNoticeShown = false;
+  // Input: set in the file only, read by the program's start (Linux).
+  InputBackend input = InputBackend::Auto;
   bool operator==(const Settings&) const = default;
 };
 

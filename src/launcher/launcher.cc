@@ -2,6 +2,8 @@
 
 #include <array>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "platform/skip_on_error.h"
 
@@ -43,7 +45,16 @@ void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
                    WindowFinder& windows, ProgramStarter& programs,
                    MessageDialog& dialogs, std::string_view boxTitle) {
   NativeWindow window = 0;
-  SkipOnError([&] { window = windows.FindTopLevel(kEmulatorTitle); });
+  // Why no window could be looked for at all (a Wayland desktop without
+  // XWayland has no window list to search); nothing when one could.
+  std::optional<std::string> cannotLook;
+  try {
+    window = windows.FindTopLevel(kEmulatorTitle);
+  } catch (const std::exception& error) {
+    cannotLook = error.what();
+  } catch (...) {
+    cannotLook = "";
+  }
   if (window != 0) {
     // By title again, not by the handle found: how a window comes back is
     // the system's business.
@@ -56,6 +67,16 @@ void StartEmulator(const std::string& emulatorPath, bool pathIsFile,
       programs.StartFile(emulatorPath, kShowNormalFocus);
     } else {
       programs.Start(emulatorPath, kShowNormalFocus);
+    }
+    if (cannotLook) {
+      // Started, but the next click cannot find it either: said, so that
+      // a second copy is not a surprise.
+      std::string text =
+          "The emulator was started. Brondel cannot bring a window forward on this "
+          "desktop";
+      if (!cannotLook->empty()) text += " (" + *cannotLook + ")";
+      text += ", so the start button starts it again each time.";
+      SkipOnError([&] { dialogs.Show(text, kMessageInformation, boxTitle); });
     }
   } catch (const std::exception& error) {
     SkipOnError([&] { dialogs.Show(error.what(), kMessageExclamation, boxTitle); });

@@ -160,6 +160,24 @@ TEST_F(StartEmulatorTest, AProgramFileIsStartedByItself) {
   EXPECT_TRUE(fake.programs.started.empty());
 }
 
+// A desktop whose windows cannot be looked at (no X display beside a
+// Wayland compositor): the program is started, and the user told that the
+// button cannot bring it forward.
+TEST_F(StartEmulatorTest, WindowsThatCannotBeLookedAtStartTheProgramAndSaySo) {
+  fake.system.alwaysFail = {"find-window"};
+  Start("x");
+  EXPECT_EQ(fake.programs.started, std::vector<std::string>{"x"});
+  EXPECT_EQ(fake.dialogs.shown,
+            (std::vector<ShownMessage>{
+                {"The emulator was started. Brondel cannot bring a window forward on this "
+                 "desktop (find-window failed), so the start button starts it again each time.",
+                 64, "Brondel"}}));
+  // Looked at and not found: started, nothing said.
+  FakePlatform found;
+  StartEmulator("x", false, found.windows, found.programs, found.dialogs, "Brondel");
+  EXPECT_TRUE(found.dialogs.shown.empty());
+}
+
 TEST_F(StartEmulatorTest, AFailedStartIsShown) {
   fake.system.alwaysFail = {"start x style=1"};
   Start("x");

@@ -28,6 +28,10 @@
 //     // draws what it must (as the program does when told).
 //     void UncoverWindow();
 //     void DrawWindow();
+//     // Only where the display keeps every window's picture itself (a
+//     // Wayland compositor: the device backend): no window is ever
+//     // uncovered, and the source is never told to draw.
+//     static constexpr bool kWindowsNeverUncovered = true;
 //   };
 
 #include <gtest/gtest.h>
@@ -155,6 +159,8 @@ TYPED_TEST_P(KeyboardContract, AWaitEndsOnAKeyOrItsTimeout) {
 // the source tells it when part of its window must be drawn again, and
 // only while it is open.
 TYPED_TEST_P(KeyboardContract, AWaitEndsWhenTheWindowMustBeDrawn) {
+  if constexpr (requires { TypeParam::kWindowsNeverUncovered; })
+    GTEST_SKIP() << "the display keeps every window's picture: nothing to draw";
   auto& world = this->world_;
   KeyboardSource& source = this->OpenSettled();
 

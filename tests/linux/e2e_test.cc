@@ -10,8 +10,10 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -328,6 +330,7 @@ TEST(BrondelCommandLine, AnswersWithoutADisplay) {
        "brondel: --min-key-time needs a whole number of milliseconds from 0 to "
        "1000\n"},
       {"--frobnicate", 2, "", "brondel: unknown option \"--frobnicate\" (see --help)\n"},
+      {"--input wayland", 2, "", "brondel: --input must be auto, x11 or evdev, not \"wayland\"\n"},
   };
   char name[] = "/tmp/brondel-args-XXXXXX";
   const std::string dir = mkdtemp(name);
@@ -351,6 +354,24 @@ TEST(BrondelCommandLine, AnswersWithoutADisplay) {
     EXPECT_EQ(err, c.err);
   }
   std::filesystem::remove_all(dir);
+
+  // The device backend asked for where the kernel has no uinput (this
+  // machine's; the guest suite has it): one line naming the file, exit 2,
+  // never the X11 backend instead.
+  if (access("/dev/uinput", F_OK) != 0) {
+    const std::string command = "env -u WAYLAND_DISPLAY " + std::string(BRONDEL_BINARY) +
+                                " --input evdev --no-save 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
+    EXPECT_EQ(said,
+              "brondel: the kernel's input devices cannot be used: /dev/uinput: No such file "
+              "or directory (the kernel's uinput module is not loaded)\n");
+  }
 
   BrondelRig rig;
   rig.SetArgs({"--min-key-time", "abc"});

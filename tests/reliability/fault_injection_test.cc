@@ -236,8 +236,10 @@ TEST(FaultInjection, StartButton) {
       EXPECT_EQ(rig.fake.programs.startedFiles,
                 starts && !startFailed ? std::vector<std::string>{command}
                                        : std::vector<std::string>{});
-      // Only a start that failed is told.
-      EXPECT_EQ(rig.fake.dialogs.shown.size(), startFailed ? 1u : 0u);
+      // A start that failed is told; so is a start made because no window
+      // could be looked for (the button cannot bring it forward either).
+      const bool told = startFailed || (failed == "find-window" && starts);
+      EXPECT_EQ(rig.fake.dialogs.shown.size(), told ? 1u : 0u);
     };
     EXPECT_GE(FailEachCallInTurn(s.name, setup, action, check), 2);
   }

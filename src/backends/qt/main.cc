@@ -1,4 +1,5 @@
-// The Linux program: the X11 services, the Qt services and the window.
+// The Linux program: the X11 or the device backend's keyboard, the other
+// X11 and POSIX services, the Qt services and the window.
 #include <QApplication>
 #include <QFont>
 #include <unistd.h>
@@ -13,13 +14,18 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/input_choice.h"
 #include "app/user_config.h"
 #include "app/wayland_notice.h"
 #include "platform/platform.h"
 #include "platform/polling_keyboard_source.h"
+#include "platform/skip_on_error.h"
 #include "backends/qt/qt_form_brondel.h"
 #include "backends/qt/qt_message_dialog.h"
 #include "backends/qt/qt_url_opener.h"
+#include "backends/evdev/evdev_key_injector.h"
+#include "backends/evdev/evdev_keyboard_source.h"
+#include "backends/evdev/evdev_keyboard_state_table.h"
 #include "backends/x11/posix_end_signals.h"
 #include "backends/x11/posix_file_finder.h"
 #include "backends/x11/posix_instance_lock.h"
@@ -36,6 +42,29 @@
 
 namespace brondel {
 namespace {
+
+// settings.ini's Input, when the file is there and says it; auto otherwise.
+// A bad value is the window's to report, as every other one.
+InputBackend InputOfSettings() {
+  InputBackend input = InputBackend::Auto;
+  SkipOnError([&] {
+    PosixUserFiles files;
+    const std::string path = files.ConfigFolder() + "/" + std::string(kSettingsFileName);
+    if (files.Kind(path) != PathKind::Regular) return;
+    if (const auto text = files.Read(path, kSettingsFileMaxBytes)) {
+      std::vector<ConfigProblem> problems;
+      input = ParseSettings(*text, problems).input;
+    }
+  });
+  return input;
+}
+
+// Whether keys are seen and sent only while an X11 window (XWayland's,
+// Wine's) has the focus: a Wayland session on the X11 backend. The user is
+// told so at start.
+bool SeesOnlyX11Windows(bool waylandSession, const InputChoice& input) {
+  return waylandSession && input.backend == InputBackend::X11;
+}
 
 int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSignals) {
   // Before the display is opened: --help, --version and a bad option need
@@ -71,13 +100,35 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
     }
   }
 
-  // NOTE: the keys are read and sent through X; under a Wayland session the
-  // window must be an XWayland one too, or its own id would mean nothing.
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // How keys are read and sent, chosen once: --input, else settings.ini's
+  // Input (not read with --no-save), else by the session.
+  const InputBackend asked =
+      options.input ? *options.input : options.noSave ? InputBackend::Auto : InputOfSettings();
+  const auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string_view(value != nullptr ? value : "");
+  };
+  const bool wayland = IsWaylandSession(env("WAYLAND_DISPLAY"), env("XDG_SESSION_TYPE"));
+  const InputChoice input = ChooseInput(asked, wayland, [] { return EvdevRefusal(); });
+  if (!input.error.empty()) {
+    std::fprintf(stderr, "brondel: %s\n", input.error.c_str());
+    return 2;
+  }
+  const bool devices = input.backend == InputBackend::Evdev;
+
+  // NOTE: on the X11 backend the keys are read and sent through X; under a
+  // Wayland session the window must be an XWayland one too, or its own id
+  // would mean nothing. The device backend needs no display of its own:
+  // Qt picks the session's (the beeper and the start button's window
+  // search use X when there is one).
+  if (!devices && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
   X11Session session;
-  if (!session.IsOpen()) {
+  if (!devices && !session.IsOpen()) {
     std::fprintf(stderr, "brondel: no X display to run on (DISPLAY is \"%s\").\n",
                  std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
+    if (!input.devicesRefused.empty())
+      std::fprintf(stderr, "brondel: nor the kernel's input devices: %s\n",
+                   input.devicesRefused.c_str());
     return 1;
   }
   // Every argument was ours; Qt sees none of them.
@@ -97,13 +148,32 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   font.setPointSizeF(8);
   QApplication::setFont(font);
 
-  X11KeyboardSource keyboard(session);
+  X11KeyboardSource x11Keyboard(session);
+  X11KeyInjector x11Injector(session);
+  X11KeyboardStateTable x11KeyStates(session);
+  EvdevKeyboardSource evdevKeyboard;
+  EvdevKeyInjector evdevInjector;
+  EvdevKeyboardStateTable evdevKeyStates(evdevKeyboard);
+  if (devices) {
+    // Made now and waited for: a keyboard used the moment it is made
+    // loses its first keys.
+    try {
+      evdevInjector.Create();
+    } catch (const SystemError& error) {
+      std::fprintf(stderr, "brondel: the kernel's input devices cannot be used: %s\n",
+                   error.what());
+      return 2;
+    }
+  }
+  KeyboardSource& keyboard =
+      devices ? static_cast<KeyboardSource&>(evdevKeyboard) : x11Keyboard;
+  KeyInjector& injector = devices ? static_cast<KeyInjector&>(evdevInjector) : x11Injector;
+  KeyboardStateTable& keyStates =
+      devices ? static_cast<KeyboardStateTable&>(evdevKeyStates) : x11KeyStates;
   PollingKeyboardSource pollingKeyboard(keyboard);
   const char* poll = std::getenv("BRONDEL_POLL_WITHOUT_PAUSE");
   const bool polling = poll != nullptr && std::string(poll) == "1";
-  X11KeyInjector injector(session);
   PosixTickClock clock;
-  X11KeyboardStateTable keyStates(session);
   X11Beeper beeper(session);
   QtMessageDialog dialogs;
   // NOTE: the finder's round trips read whatever the server sends meanwhile
@@ -121,7 +191,8 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   PosixUserFiles userFiles;
   KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
                                  : keyboard;
-  keyboard.WakeOn(endSignals.WakeFd());
+  x11Keyboard.WakeOn(endSignals.WakeFd());
+  evdevKeyboard.WakeOn(endSignals.WakeFd());
   const Platform platform{keys,     injector, clock,    keyStates,
                           beeper,   dialogs,  windows,  programs,
                           files,    registry, urls,     instanceLock,
@@ -129,12 +200,9 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
 
   QtFormBrondel window(platform);
   StartOptions start{options.minKeyTime, options.macrosFile, options.noSave};
-  // The keys go through X11 here: under Wayland they reach X11 windows only.
-  const auto env = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string_view(value != nullptr ? value : "");
-  };
-  start.waylandOnX11 = IsWaylandSession(env("WAYLAND_DISPLAY"), env("XDG_SESSION_TYPE"));
+  // On the X11 backend under Wayland the keys reach X11 windows only: the
+  // window says so.
+  start.waylandOnX11 = SeesOnlyX11Windows(wayland, input);
   window.Logic().SetStartOptions(std::move(start));
   // Before the load: a box it opens (a line that does not read, a file kept
   // aside) must not hold off a signal, with the locks held meanwhile.

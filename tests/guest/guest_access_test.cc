@@ -1,0 +1,77 @@
+// The device backend's files refused to a user who may not open them: the
+// one line names the file and the access missing. The guest runs as root,
+// so each case is looked at from a child that has become nobody.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "backends/evdev/evdev_key_injector.h"
+#include "backends/evdev/evdev_keyboard_source.h"
+#include "guest_devices.h"
+
+namespace brondel {
+namespace {
+
+// What EvdevRefusal says to the user nobody ("" when it lets it through).
+std::string RefusalToNobody() {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    std::string said = "(none)";
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+      const auto refusal = EvdevRefusal();
+      said = refusal ? *refusal : "";
+    }
+    (void)!write(out[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  waitpid(child, nullptr, 0);
+  return said;
+}
+
+TEST(GuestAccess, ARefusedFileIsNamedWithTheAccessItNeeds) {
+  if (std::getenv("BRONDEL_IN_GUEST") == nullptr) GTEST_SKIP() << "not in the guest";
+  TestKeyboard keyboard;  // at least one keyboard file, root's alone
+  struct Case {
+    const char* note;
+    mode_t uinputMode;
+    mode_t keyboardsMode;
+    std::vector<std::string> said;  // in the line, each
+  } const cases[] = {
+      {"no uinput", 0600, 0600,
+       {"/dev/uinput: Permission denied", "read and write access"}},
+      {"uinput, no keyboard", 0666, 0600,
+       {"/dev/input/event", ": Permission denied", "\"input\""}},
+      {"both", 0666, 0644, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    ASSERT_EQ(chmod("/dev/uinput", c.uinputMode), 0);
+    for (int i = 0; i < 64; ++i)
+      (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), c.keyboardsMode);
+    const std::string said = RefusalToNobody();
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "");
+    }
+    for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << said;
+  }
+  chmod("/dev/uinput", 0600);
+  for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
+}
+
+}  // namespace
+}  // namespace brondel

@@ -1,0 +1,165 @@
+// The real program on the guest's kernel: Brondel itself (Qt's offscreen
+// platform for its window), started as in a Wayland session, so that its
+// own start-up chooses the kernel's devices; typed at through a keyboard
+// of the test's own, its virtual keyboard read by a reader. Runs where the
+// guest was given the program (BRONDEL_PROGRAM).
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/evdev/evdev_key_injector.h"
+#include "guest_devices.h"
+#include "support/key_chart.h"
+
+extern char** environ;
+
+namespace brondel {
+namespace {
+
+// Checks `done` every 10 ms until it holds, at most `timeoutMs`.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The device file of the input device named `name`; empty when none.
+std::string NodeNamed(const std::string& name) {
+  DIR* dir = opendir("/sys/class/input");
+  if (dir == nullptr) return {};
+  std::string node;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file.rfind("event", 0) != 0) continue;
+    std::ifstream in("/sys/class/input/" + file + "/device/name");
+    std::string line;
+    std::getline(in, line);
+    if (line == name) node = "/dev/input/" + file;
+  }
+  closedir(dir);
+  return node;
+}
+
+// Whether process `pid` reads `path`: a descriptor of it is in one of its
+// epoll sets (a look at the file that was opened and closed again, as the
+// light's switch does before the keyboard opens, does not count).
+bool Reads(pid_t pid, const std::string& path) {
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> held;
+  std::vector<std::string> epolls;
+  while (const dirent* entry = readdir(dir)) {
+    char target[256] = {};
+    const std::string link = folder + "/" + entry->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+    if (path == target) held.push_back(entry->d_name);
+    if (std::string(target) == "anon_inode:[eventpoll]") epolls.push_back(entry->d_name);
+  }
+  closedir(dir);
+  for (const std::string& epoll : epolls) {
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + epoll);
+    std::string word;
+    while (info >> word) {
+      if (word != "tfd:") continue;
+      std::string fd;
+      info >> fd;
+      for (const std::string& mine : held)
+        if (mine == fd) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the program still runs and what it said, for a failure's
+// message; reaps it if it ended.
+std::string Alive(pid_t pid) {
+  std::ifstream err("/tmp/brondel.err");
+  const std::string said((std::istreambuf_iterator<char>(err)), {});
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != pid) return "it still runs; it said:\n" + said;
+  return (WIFSIGNALED(status) ? "it died of signal " + std::to_string(WTERMSIG(status))
+                              : "it ended with " + std::to_string(WEXITSTATUS(status))) +
+         "; it said:\n" + said;
+}
+
+bool Released(const std::vector<DeviceReader::Event>& events, std::uint16_t code) {
+  const auto of = EventsOf(events, code);
+  return !of.empty() && of.back().value == 0;
+}
+
+TEST(GuestProgram, ChoosesTheDevicesInAWaylandSessionRecordsAndPlays) {
+  const char* program = std::getenv("BRONDEL_PROGRAM");
+  if (program == nullptr) GTEST_SKIP() << "the guest was not given the program";
+  TestKeyboard user;
+
+  // A Wayland session to its environment (no compositor needed: the
+  // window is offscreen), and no X display.
+  std::vector<std::string> env = {"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland",
+                                  "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp",
+                                  "HOME=/tmp"};
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string path = program, noSave = "--no-save";
+  char* argv[] = {path.data(), noSave.data(), nullptr};
+  pid_t pid = 0;
+  // What it says goes to a file, shown when the test fails.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 2, "/tmp/brondel.err", O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  ASSERT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&files);
+
+  std::string node;
+  ASSERT_TRUE(WaitUntil([&] { return !(node = NodeNamed(kVirtualKeyboardName)).empty(); }, 30000))
+      << "no virtual keyboard: the devices were not chosen";
+  DeviceReader played(node);
+  ASSERT_TRUE(WaitUntil([&] { return Reads(pid, user.Node()); }, 30000))
+      << "the program does not read the user's keyboard";
+
+  user.Key(scan::Shift, true);
+  user.Tap(scan::F5, 100);
+  user.Key(scan::Shift, false);
+  ASSERT_TRUE(user.WaitForLight(true, 20000)) << "no recording began; " << Alive(pid);
+  // NOTE: the keyboard is read as a state, as DirectInput's is: a tap
+  // shorter than the time between two reads is not seen. Under software
+  // emulation the window's first drawing of its status line (Qt loading
+  // its fonts), as the recording begins, takes about a second: the keys
+  // are held longer than that, and no gap of this run means anything.
+  user.Tap(scan::A, 1500);
+  user.Tap(scan::F5, 1500);
+  ASSERT_TRUE(user.WaitForLight(false, 20000)) << "the recording did not end; " << Alive(pid);
+  // Its window's timer rests now; F5 must wake it.
+  user.Tap(scan::F5, 1500);
+  EXPECT_TRUE(played.WaitFor([](const auto& e) { return Released(e, KEY_A); }, 20000));
+
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+      << "ends as the signal asked, status " << status;
+  EXPECT_TRUE(NodeNamed(kVirtualKeyboardName).empty()) << "its virtual keyboard went with it";
+}
+
+}  // namespace
+}  // namespace brondel
