@@ -265,16 +265,7 @@ RecordKeysValue ParseRecordKeys(std::string_view text, const HotkeySet& hotkeys)
   }
   std::array<bool, kKeyCount> chosen{};
   bool any = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (IsSeparator(text[pos])) {
-      ++pos;
-      continue;
-    }
-    std::size_t end = pos;
-    while (end < text.size() && !IsSeparator(text[end])) ++end;
-    const std::string_view name = text.substr(pos, end - pos);
-    pos = end;
+  for (const std::string_view name : Names(text)) {
     const KeyInfo* key = KeyNamed(name);
     if (key == nullptr) {
       value.refusal = "unknown key \"" + std::string(name.substr(0, 20)) +

@@ -56,6 +56,24 @@ namespace {
   ExitProcess(0);
 }();
 
+// What a probe reported into `path`: its lines, the report then removed;
+// nothing when none came within 10 s.
+std::optional<std::vector<std::string>> ProbeReport(const std::string& path) {
+  const std::filesystem::path report(WideFromUtf8(path));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(report)) {
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    Sleep(10);
+  }
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(report, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  std::filesystem::remove(report);
+  return lines;
+}
+
 // Keys made under HKEY_LOCAL_MACHINE in the 32-bit view, where the
 // emulator's 32-bit installer writes, and removed again afterwards.
 class Win32RegistryWorld {
@@ -398,21 +416,7 @@ class Win32ProgramStarterWorld {
     EXPECT_TRUE(CopyFileW(self, WideFromUtf8(path).c_str(), FALSE)) << path;
     return path;
   }
-  std::optional<std::vector<std::string>> Report() {
-    const std::filesystem::path report(WideFromUtf8(ReportPath()));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(report)) {
-      if (std::chrono::steady_clock::now() > until) return std::nullopt;
-      Sleep(10);
-    }
-    std::vector<std::string> lines;
-    {
-      std::ifstream in(report, std::ios::binary);
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
-    std::filesystem::remove(report);
-    return lines;
-  }
+  std::optional<std::vector<std::string>> Report() { return ProbeReport(ReportPath()); }
   std::string FolderPath(std::string_view folder) { return root_ + "\\" + std::string(folder); }
   std::string Missing() { return root_ + "\\missing\\vgs.exe"; }
 
@@ -555,21 +559,11 @@ class Win32UrlOpenerWorld {
     return path;
   }
   std::optional<std::string> Handed() {
-    const std::filesystem::path report(WideFromUtf8(ReportPath()));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(report)) {
-      if (std::chrono::steady_clock::now() > until) return std::nullopt;
-      Sleep(10);
-    }
-    std::vector<std::string> lines;
-    {
-      std::ifstream in(report, std::ios::binary);
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
-    std::filesystem::remove(report);
+    const auto lines = ProbeReport(ReportPath());
+    if (!lines) return std::nullopt;
     // The folder it ran in, then what it was handed.
-    if (lines.size() != 2) return "(" + std::to_string(lines.size()) + " lines)";
-    return lines[1];
+    if (lines->size() != 2) return "(" + std::to_string(lines->size()) + " lines)";
+    return (*lines)[1];
   }
   void RemoveHandlers() {
     for (const wchar_t* key : {L"Software\\Classes\\brondeltest", L"Software\\Classes\\.brondeltest",
