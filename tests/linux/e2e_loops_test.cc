@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,26 @@ std::string ReadFile(const std::string& path) {
 
 bool StatusIs(const BrondelRig& rig, const std::string& text) {
   return XClient::WaitUntil([&] { return rig.WidgetText("Label7") == text; }, 5000);
+}
+
+// The window closed while a toggle loops (its close box, or the window
+// manager's close): the loop ends at once, every key goes up, and the
+// program ends, the slider's value kept.
+TEST(BrondelLoopsE2E, ClosingTheWindowEndsALoopAndTheProgram) {
+  BrondelRig rig;
+  WriteMacros(rig, "F6 toggle: +A |400| -A |400|\n");
+  ASSERT_TRUE(rig.StartBrondel());
+  ASSERT_TRUE(rig.StartStandIn());
+  XClient& c = rig.Client();
+  c.Tap("F6");
+  ASSERT_TRUE(XClient::WaitUntil([&] { return PassesOfA(rig.StandInLog()).size() >= 2; }, 5000))
+      << "the loop runs";
+  const std::size_t passesAtClose = PassesOfA(rig.StandInLog()).size();
+  const std::optional<int> exit = rig.CloseBrondelWindow(3000);
+  ASSERT_TRUE(exit.has_value()) << "the window's close waited for the loop, which runs on";
+  EXPECT_EQ(*exit, 0);
+  EXPECT_LE(PassesOfA(rig.StandInLog()).size(), passesAtClose + 1);
+  EXPECT_EQ(c.KeysDown(), 0);
 }
 
 // F5 held for a second: a pass every 200 ms while it is down, and the pass

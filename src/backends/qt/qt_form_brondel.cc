@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/form_layout.h"
 #include "backends/qt/qt_controls.h"
@@ -120,6 +121,8 @@ void QtFormBrondel::Tick() {
   inTick_ = true;
   logic_->Timer1_Timer();
   inTick_ = false;
+  // What the user did meanwhile, in the order it came.
+  tickInput_.HandOn();
   // A box the tick raised: shown now, not from inside the tick, so that
   // ticks go on in its loop as after any other box.
   logic_->ShowHeldMessages();
@@ -216,14 +219,49 @@ void QtFormBrondel::AnswerSystem() {
   answered_.start();
   // NOTE: a window manager pings a window (_NET_WM_PING) before it offers
   // to kill it, and Qt answers from its event processing, which a
-  // recording holds up for as long as it runs. Processing the events that
-  // are not the user's answers the ping and draws, and leaves the rest
-  // queued in order: Qt keeps keys, clicks and the close box's
-  // WM_DELETE_WINDOW aside as user input. No timer and no socket notifier
-  // runs, so no tick starts and the rest's wake stays for later.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                  QEventLoop::ExcludeSocketNotifiers |
+  // recording holds up for as long as it runs. The events are processed,
+  // and those of the user (keys, clicks, the slider) held aside in order
+  // for after the tick. The close box's request is no input of the user's
+  // here, though Qt's X11 plugin counts it as one and would keep it back
+  // too: it ends the recording or the playback (a loop would otherwise
+  // run on), and the window closes after it. No timer and no socket
+  // notifier runs, so no tick starts and the rest's wake stays for later.
+  qApp->installEventFilter(&tickInput_);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
                                   QEventLoop::X11ExcludeTimers);
+  qApp->removeEventFilter(&tickInput_);
+}
+
+bool QtFormBrondel::TickInput::eventFilter(QObject* watched, QEvent* event) {
+  // At the window, before Qt hands it to a widget: handed on later, it
+  // finds its widget, a slider's drag included, as it would have.
+  if (qobject_cast<QWindow*>(watched) == nullptr) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      held_.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void QtFormBrondel::TickInput::HandOn() {
+  for (auto& [target, event] : held_)
+    if (target != nullptr) QCoreApplication::postEvent(target, event.release());
+  held_.clear();
 }
 
 bool QtFormBrondel::eventFilter(QObject* watched, QEvent* event) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/form_brondel.h"
 #include "platform/form_view.h"
@@ -82,6 +85,16 @@ class QtFormBrondel : public QWidget, public FormView {
   bool unloaded_ = false;
   bool inTick_ = false;
   QElapsedTimer answered_;  // since the system was last answered in a tick
+  // The user's input that came while a tick ran, held in order for after it.
+  class TickInput : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void HandOn();
+
+   private:
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+  };
+  TickInput tickInput_;
   QSocketNotifier* endRequested_ = nullptr;
   AbortRequest* endRequest_ = nullptr;
 };

@@ -198,6 +198,21 @@ std::optional<int> BrondelRig::SignalBrondel(int signal, int timeoutMs) {
   return brondel_->WaitFor(timeoutMs);
 }
 
+std::optional<int> BrondelRig::CloseBrondelWindow(int timeoutMs) {
+  if (brondel_ == nullptr) return std::nullopt;
+  Display* display = client_->Get();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = brondelWindow_;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, brondelWindow_, False, NoEventMask, &event);
+  XSync(display, False);
+  return brondel_->WaitFor(timeoutMs);
+}
+
 void BrondelRig::RightClickBrondel(int x, int y) {
   Display* display = client_->Get();
   int rootX = 0, rootY = 0;

@@ -92,6 +92,10 @@ class BrondelRig {
   // for it to end: its exit code, 128 + the signal that ended it, or
   // nothing if it still runs.
   std::optional<int> SignalBrondel(int signal, int timeoutMs);
+  // Asks the program's window to close as the close box and the window
+  // manager do (WM_DELETE_WINDOW) and waits up to `timeoutMs` for the
+  // program to end: its exit code, or nothing if it still runs.
+  std::optional<int> CloseBrondelWindow(int timeoutMs);
   // A right click at (x, y) of the program's window.
   void RightClickBrondel(int x, int y);
 
