@@ -169,27 +169,38 @@ TEST(GuestProgram, NoDisplayForTheWindowIsSaidAndEndsTheProgram) {
   const char* program = std::getenv("BRONDEL_PROGRAM");
   if (program == nullptr) GTEST_SKIP() << "the guest was not given the program";
   TestKeyboard user;
-  std::vector<std::string> env = {"XDG_RUNTIME_DIR=/tmp", "HOME=/tmp"};
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string path = program, noSave = "--no-save", input = "--input", evdev = "evdev";
-  char* argv[] = {path.data(), noSave.data(), input.data(), evdev.data(), nullptr};
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 2, "/tmp/brondel.err", O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&files);
-  int status = 0;
-  ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000))
-      << "it still runs";
-  std::ifstream err("/tmp/brondel.err");
-  const std::string said((std::istreambuf_iterator<char>(err)), {});
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "; it said:\n" << said;
-  EXPECT_NE(said.find("no display"), std::string::npos) << said;
-  EXPECT_TRUE(NodeNamed(kVirtualKeyboardName).empty()) << "no virtual keyboard is left";
+  struct Case {
+    const char* note;
+    std::vector<std::string> env;
+  } const cases[] = {
+      {"no display named", {"XDG_RUNTIME_DIR=/tmp", "HOME=/tmp"}},
+      {"an X display named that is not there", {"XDG_RUNTIME_DIR=/tmp", "HOME=/tmp", "DISPLAY=:77"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<std::string> env = c.env;
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string path = program, noSave = "--no-save", input = "--input", evdev = "evdev";
+    char* argv[] = {path.data(), noSave.data(), input.data(), evdev.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, "/tmp/brondel.err",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000))
+        << "it still runs";
+    std::ifstream err("/tmp/brondel.err");
+    const std::string said((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << "status " << status << "; it said:\n" << said;
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    EXPECT_TRUE(NodeNamed(kVirtualKeyboardName).empty()) << "no virtual keyboard is left";
+  }
 }
 
 }  // namespace
