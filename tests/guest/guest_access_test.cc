@@ -73,5 +73,22 @@ TEST(GuestAccess, ARefusedFileIsNamedWithTheAccessItNeeds) {
   for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
 }
 
+// One keyboard readable and the user's not (a pad that sends keys, open to
+// the seat's user, beside keyboards open to the input group alone): the
+// devices would be chosen and would see none of the user's keys.
+TEST(GuestAccess, AKeyboardRefusedBesideAReadableOneIsNamed) {
+  if (std::getenv("BRONDEL_IN_GUEST") == nullptr) GTEST_SKIP() << "not in the guest";
+  TestKeyboard keyboard;
+  TestKeyboard pad("Brondel test pad with keys");
+  ASSERT_EQ(chmod("/dev/uinput", 0666), 0);
+  for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
+  ASSERT_EQ(chmod(pad.Node().c_str(), 0644), 0);
+  const std::string said = RefusalToNobody();
+  EXPECT_NE(said.find(": Permission denied"), std::string::npos) << said;
+  EXPECT_EQ(said.find(pad.Node() + ":"), std::string::npos) << said;
+  chmod("/dev/uinput", 0600);
+  for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
+}
+
 }  // namespace
 }  // namespace brondel
