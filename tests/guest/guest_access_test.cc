@@ -73,5 +73,78 @@ TEST(GuestAccess, ARefusedFileIsNamedWithTheAccessItNeeds) {
   for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
 }
 
+// One keyboard readable and the user's not (a pad that sends keys, open to
+// the seat's user, beside keyboards open to the input group alone): the
+// devices would be chosen and would see none of the user's keys.
+TEST(GuestAccess, AKeyboardRefusedBesideAReadableOneIsNamed) {
+  if (std::getenv("BRONDEL_IN_GUEST") == nullptr) GTEST_SKIP() << "not in the guest";
+  TestKeyboard keyboard;
+  TestKeyboard pad("Brondel test pad with keys");
+  ASSERT_EQ(chmod("/dev/uinput", 0666), 0);
+  for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
+  ASSERT_EQ(chmod(pad.Node().c_str(), 0644), 0);
+  const std::string said = RefusalToNobody();
+  EXPECT_NE(said.find(": Permission denied"), std::string::npos) << said;
+  EXPECT_EQ(said.find(pad.Node() + ":"), std::string::npos) << said;
+  chmod("/dev/uinput", 0600);
+  for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
+}
+
+// A keyboard plugged in is made root's first and given its group a moment
+// later (udev's work, done here by hand): the source of a user who may read
+// it takes it in at that change.
+TEST(GuestAccess, AKeyboardPluggedInIsTakenInOnceItMayBeRead) {
+  if (std::getenv("BRONDEL_IN_GUEST") == nullptr) GTEST_SKIP() << "not in the guest";
+  TestKeyboard first;
+  ASSERT_EQ(chmod(first.Node().c_str(), 0644), 0);
+  int ready[2], done[2], made[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  ASSERT_EQ(pipe(made), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    char said = 'x';
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+      EvdevKeyboardSource source;
+      source.Open(0);
+      const std::size_t before = source.KeyboardCount();
+      (void)!write(ready[1], "r", 1);
+      // The new keyboard's notice is taken while it is root's alone.
+      char step = 0;
+      (void)!read(made[0], &step, 1);
+      ScanCodeState keys{};
+      source.Read(keys);
+      said = source.KeyboardCount() == before ? 'n' : 'e';
+      (void)!write(ready[1], "s", 1);
+      for (int i = 0; i < 200 && said == 'n'; ++i) {
+        source.WaitForChange(50);
+        ScanCodeState state{};
+        source.Read(state);
+        if (source.KeyboardCount() == before + 1) said = 'y';
+      }
+    } else {
+      (void)!write(ready[1], "rs", 2);
+    }
+    (void)!write(done[1], &said, 1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  {
+    TestKeyboard second("Brondel keyboard plugged in");
+    // The kernel made it root's alone: the child looks at it, and cannot
+    // open it, before it is given to everyone.
+    ASSERT_EQ(chmod(second.Node().c_str(), 0600), 0);
+    (void)!write(made[1], "m", 1);
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(chmod(second.Node().c_str(), 0644), 0);
+    ASSERT_EQ(read(done[0], &byte, 1), 1);
+  }
+  waitpid(child, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1], made[0], made[1]}) close(fd);
+  chmod(first.Node().c_str(), 0600);
+  EXPECT_EQ(byte, 'y') << "n: not taken in; e: opened while root's alone; x: no nobody";
+}
+
 }  // namespace
 }  // namespace brondel

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,95 @@ TEST(GuestProgram, ChoosesTheDevicesInAWaylandSessionRecordsAndPlays) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
       << "ends as the signal asked, status " << status;
+  EXPECT_TRUE(NodeNamed(kVirtualKeyboardName).empty()) << "its virtual keyboard went with it";
+}
+
+// The device backend needs no display to read and send keys, but its
+// window needs one: started where there is none (the console, a remote
+// shell), it says so and ends, as the X11 backend does, rather than
+// aborting inside the toolkit with its virtual keyboard made.
+TEST(GuestProgram, NoDisplayForTheWindowIsSaidAndEndsTheProgram) {
+  const char* program = std::getenv("BRONDEL_PROGRAM");
+  if (program == nullptr) GTEST_SKIP() << "the guest was not given the program";
+  TestKeyboard user;
+  struct Case {
+    const char* note;
+    std::vector<std::string> env;
+  } const cases[] = {
+      {"no display named", {"XDG_RUNTIME_DIR=/tmp", "HOME=/tmp"}},
+      {"an X display named that is not there", {"XDG_RUNTIME_DIR=/tmp", "HOME=/tmp", "DISPLAY=:77"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<std::string> env = c.env;
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string path = program, noSave = "--no-save", input = "--input", evdev = "evdev";
+    char* argv[] = {path.data(), noSave.data(), input.data(), evdev.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, "/tmp/brondel.err",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000))
+        << "it still runs";
+    std::ifstream err("/tmp/brondel.err");
+    const std::string said((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << "status " << status << "; it said:\n" << said;
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    EXPECT_TRUE(NodeNamed(kVirtualKeyboardName).empty()) << "no virtual keyboard is left";
+  }
+}
+
+// Killed outright (SIGKILL) in the middle of a playback, with a key down:
+// nothing of the program runs any more, and the kernel lets the key go as
+// it takes the virtual keyboard away with the process.
+TEST(GuestProgram, KilledOutrightMidPlaybackLeavesNoKeyHeld) {
+  const char* program = std::getenv("BRONDEL_PROGRAM");
+  if (program == nullptr) GTEST_SKIP() << "the guest was not given the program";
+  TestKeyboard user;
+  mkdir("/tmp/killed", 0700);
+  mkdir("/tmp/killed/brondel", 0700);
+  {
+    std::ofstream macros("/tmp/killed/brondel/macros.txt");
+    macros << "brondel-macros 1\nF5: +A |60000| -A\n";
+  }
+  std::vector<std::string> env = {"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland",
+                                  "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp/killed",
+                                  "XDG_CONFIG_HOME=/tmp/killed", "HOME=/tmp"};
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string path = program, input = "--input", evdev = "evdev";
+  char* argv[] = {path.data(), input.data(), evdev.data(), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 2, "/tmp/brondel.err", O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&files);
+
+  std::string node;
+  ASSERT_TRUE(WaitUntil([&] { return !(node = NodeNamed(kVirtualKeyboardName)).empty(); }, 30000))
+      << Alive(pid);
+  DeviceReader played(node);
+  ASSERT_TRUE(WaitUntil([&] { return Reads(pid, user.Node()); }, 30000)) << Alive(pid);
+  user.Tap(scan::F5, 1500);
+  ASSERT_TRUE(played.WaitFor([](const auto& e) { return !EventsOf(e, KEY_A).empty(); }, 20000))
+      << "the playback did not begin; " << Alive(pid);
+  ASSERT_FALSE(Released(played.Events(), KEY_A));
+
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(played.WaitFor([](const auto& e) { return Released(e, KEY_A); }, 10000))
+      << "A was left held";
   EXPECT_TRUE(NodeNamed(kVirtualKeyboardName).empty()) << "its virtual keyboard went with it";
 }
 

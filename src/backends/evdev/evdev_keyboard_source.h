@@ -45,6 +45,9 @@ class EvdevKeyboardSource : public KeyboardSource {
 
   // How many keyboards are open now.
   std::size_t KeyboardCount() const { return keyboards_.size(); }
+  // Why a keyboard of the last Open could not be read although others
+  // were (a device file of other rights than theirs); empty when none.
+  const std::string& KeyboardRefused() const { return keyboardRefused_; }
   // When the last key change read happened, by the kernel's stamp on the
   // monotonic clock (the tick clock's), in ms; 0 before the first.
   std::uint32_t LastChangeMs() const { return lastChangeMs_; }
@@ -78,6 +81,7 @@ class EvdevKeyboardSource : public KeyboardSource {
   ScanCodeState state_{};
   bool changed_ = false;
   std::uint32_t lastChangeMs_ = 0;
+  std::string keyboardRefused_;
 };
 
 // Whether `name` is a device file's name the source opens (event0, ...).

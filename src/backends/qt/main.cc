@@ -123,6 +123,17 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   // search use X when there is one).
   if (!devices && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
   X11Session session;
+  // The device backend reads and sends keys without a display, but the
+  // window needs one: where there is none (the console, a remote shell)
+  // the toolkit would abort, its virtual keyboard made. Said as on X11.
+  if (devices && env("QT_QPA_PLATFORM").empty() && env("WAYLAND_DISPLAY").empty() &&
+      !session.IsOpen()) {
+    std::fprintf(stderr,
+                 "brondel: no display to run the window on (no Wayland display, and "
+                 "DISPLAY is \"%s\").\n",
+                 std::string(env("DISPLAY")).c_str());
+    return 1;
+  }
   if (!devices && !session.IsOpen()) {
     std::fprintf(stderr, "brondel: no X display to run on (DISPLAY is \"%s\").\n",
                  std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
