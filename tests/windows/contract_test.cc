@@ -533,11 +533,11 @@ class Win32UrlOpenerWorld {
     const std::wstring probe = WideFromUtf8(root_) + L"\\opener.exe";
     CopyFileW(self, probe.c_str(), FALSE);
     const std::wstring command = L"\"" + probe + L"\" \"%1\"";
-    Set(L"Software\\Classes\\brondeltest", L"", L"URL:Brondel test");
-    Set(L"Software\\Classes\\brondeltest", L"URL Protocol", L"");
-    Set(L"Software\\Classes\\brondeltest\\shell\\open\\command", L"", command);
-    Set(L"Software\\Classes\\.brondeltest", L"", L"Brondel.TestFile");
-    Set(L"Software\\Classes\\Brondel.TestFile\\shell\\open\\command", L"", command);
+    Set(L"brondeltest", L"", L"URL:Brondel test");
+    Set(L"brondeltest", L"URL Protocol", L"");
+    Set(L"brondeltest\\shell\\open\\command", L"", command);
+    Set(L".brondeltest", L"", L"Brondel.TestFile");
+    Set(L"Brondel.TestFile\\shell\\open\\command", L"", command);
   }
   ~Win32UrlOpenerWorld() {
     RemoveHandlers();
@@ -566,10 +566,9 @@ class Win32UrlOpenerWorld {
     return (*lines)[1];
   }
   void RemoveHandlers() {
-    for (const wchar_t* key : {L"Software\\Classes\\brondeltest", L"Software\\Classes\\.brondeltest",
-                               L"Software\\Classes\\Brondel.TestFile"}) {
-      RegDeleteTreeW(HKEY_CURRENT_USER, key);
-      RegDeleteTreeW(HKEY_CLASSES_ROOT, key + kClasses);
+    for (const wchar_t* key : {L"brondeltest", L".brondeltest", L"Brondel.TestFile"}) {
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
+      RegDeleteTreeW(HKEY_CURRENT_USER, (kUserClasses + key).c_str());
     }
   }
 
@@ -577,16 +576,16 @@ class Win32UrlOpenerWorld {
   // NOTE: Wine's shell reads the classes of the machine only: there (and
   // for an administrator) the classes root takes the keys; elsewhere the
   // user's own classes, which Windows reads first.
+  static inline const std::wstring kUserClasses = L"Software\\Classes\\";
   static void Set(const wchar_t* key, const wchar_t* name, const std::wstring& value) {
     const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    if (RegSetKeyValueW(HKEY_CLASSES_ROOT, key + kClasses, name, REG_SZ, value.c_str(), bytes) ==
+    if (RegSetKeyValueW(HKEY_CLASSES_ROOT, key, name, REG_SZ, value.c_str(), bytes) ==
         ERROR_SUCCESS)
       return;
-    EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(), bytes),
+    EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, (kUserClasses + key).c_str(), name, REG_SZ,
+                              value.c_str(), bytes),
               ERROR_SUCCESS);
   }
-  // The length of "Software\\Classes\\", which the classes root goes without.
-  static constexpr std::size_t kClasses = 17;
   std::string ReportPath() const { return root_ + "\\report"; }
   std::string root_;
   Win32UrlOpener opener_;

@@ -184,30 +184,54 @@ std::string Win32UserFiles::Resolve(std::string_view path) {
   throw SystemError(std::string(path) + ": too many links");
 }
 
-// How long a read is tried again while another program holds the file
-// to itself.
-constexpr ULONGLONG kHeldReadRetryMs = 1000;
+namespace {
+
+// What another program holding the file a moment refuses: a virus scanner,
+// a backup or a synchronising tool that opened it without sharing, an
+// editor reading it. They let go within moments.
+bool IsHeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// How long a file another program holds is waited for.
+constexpr ULONGLONG kHeldRetryMs = 1000;
+
+// Calls `attempt` (true when it worked) again while the error it leaves is
+// one `held` names, for up to kHeldRetryMs; returns ERROR_SUCCESS, or the
+// last error.
+template <typename Attempt, typename Held>
+DWORD TryWhileHeld(Attempt attempt, Held held) {
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 10;
+  for (;;) {
+    if (attempt()) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    const ULONGLONG waited = GetTickCount64() - start;
+    if (!held(error) || waited >= kHeldRetryMs) return error;
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, kHeldRetryMs - waited)));
+    pause = std::min<DWORD>(pause * 2, 100);
+  }
+}
+
+}  // namespace
 
 std::optional<std::string> Win32UserFiles::Read(std::string_view path, std::size_t maxBytes) {
   const std::string name(path);
   const std::wstring wide = WideFromUtf8(name);
-  const ULONGLONG start = GetTickCount64();
-  DWORD pause = 10;
   HANDLE file = INVALID_HANDLE_VALUE;
-  for (;;) {
-    file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file != INVALID_HANDLE_VALUE) break;
-    const DWORD error = GetLastError();
-    if (IsNotFound(error)) return std::nullopt;
-    // Held a moment by a program that shares it with no one (a scanner, a
-    // backup): tried again a short while, as a save's replace is.
-    const ULONGLONG waited = GetTickCount64() - start;
-    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
-        waited >= kHeldReadRetryMs)
-      ThrowFileError(name, error);
-    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, kHeldReadRetryMs - waited)));
-    pause = std::min<DWORD>(pause * 2, 100);
+  // Held a moment by a program that shares it with no one (a scanner, a
+  // backup): tried again a short while, as a save's replace is.
+  const DWORD opened = TryWhileHeld(
+      [&] {
+        file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      },
+      [](DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; });
+  if (opened != ERROR_SUCCESS) {
+    if (IsNotFound(opened)) return std::nullopt;
+    ThrowFileError(name, opened);
   }
   const PathKind kind = KindOfHandle(file);
   if (kind != PathKind::Regular) {
@@ -255,40 +279,20 @@ void Win32UserFiles::RenameNoReplace(std::string_view from, std::string_view to)
     ThrowFileError(target, GetLastError());
 }
 
-namespace {
-
-// What another program holding the file a moment refuses: a virus scanner,
-// a backup or a synchronising tool that opened it without sharing, an
-// editor reading it. They let go within moments.
-bool IsHeldByAnother(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         error == ERROR_LOCK_VIOLATION;
-}
-
-// How long a replace is tried again while another program holds the file.
-constexpr ULONGLONG kHeldRetryMs = 1000;
-
-}  // namespace
-
 void Win32UserFiles::Rename(std::string_view from, std::string_view to) {
   const std::string target(to);
   const std::wstring source = WideFromUtf8(from), destination = WideFromUtf8(target);
-  const ULONGLONG start = GetTickCount64();
-  DWORD pause = 10;
-  for (;;) {
-    // NOTE: MOVEFILE_WRITE_THROUGH returns only once the new name is on the
-    // disk; within one folder the move replaces the file in one step.
-    if (MoveFileExW(source.c_str(), destination.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return;
-    const DWORD error = GetLastError();
-    // Tried again a short while, and then said: a file held for longer, or
-    // closed to us for good (read-only), is not waited on.
-    const ULONGLONG waited = GetTickCount64() - start;
-    if (!IsHeldByAnother(error) || waited >= kHeldRetryMs) ThrowFileError(target, error);
-    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, kHeldRetryMs - waited)));
-    pause = std::min<DWORD>(pause * 2, 100);
-  }
+  // NOTE: MOVEFILE_WRITE_THROUGH returns only once the new name is on the
+  // disk; within one folder the move replaces the file in one step. A file
+  // held for longer than the retries, or closed to us for good (read-only),
+  // is not waited on.
+  const DWORD error = TryWhileHeld(
+      [&] {
+        return MoveFileExW(source.c_str(), destination.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      },
+      &IsHeldByAnother);
+  if (error != ERROR_SUCCESS) ThrowFileError(target, error);
 }
 
 void Win32UserFiles::Remove(std::string_view path) {
