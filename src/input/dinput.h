@@ -46,6 +46,9 @@ class DInput {
     return source_.WaitForChange(timeoutMs);
   }
 
+  // Whether the keys read are this user's (KeyboardSource::SessionActive).
+  bool SessionActive() { return source_.SessionActive(); }
+
   // A key the program sends itself (a hotkey a playback presses) must not
   // answer as if the user had pressed it. From the press sent, every read
   // shows it up, until a read sees it up after its release was sent: once

@@ -46,9 +46,10 @@ void Timer1_Timer(MacroContext& context) {
   SkipOnError([&] { input.ReadWatchedKeys(state.WatchedKeys); });
 
   for (std::int16_t code = kFirstFunctionKey; code <= kLastFunctionKey; ++code) {
-    // The program is ending: start nothing more, not even a key pressed
-    // in the same tick as the playback the request cut short.
-    if (context.abort.Raised()) break;
+    // The program is ending, or the session is switched away: start
+    // nothing more, not even a key pressed in the same tick as the playback
+    // the request or the switch cut short.
+    if (context.MustEnd()) break;
     // The slot's play key, whatever key that is; the latch keeps the
     // slot's name.
     const auto scan = static_cast<std::size_t>(

@@ -11,8 +11,8 @@ void WaitForKeys(MacroContext& context, std::optional<std::uint32_t> deadline) {
     // Only what the system asks: no click, key or slider event runs, so no
     // tick can nest. A close raises the request looked at next.
     SkipOnError([&] { context.view.AnswerSystem(); });
-    // Ending from outside: the caller looks at the request and ends.
-    if (context.abort.Raised()) return;
+    // Ending from outside, or the session away: the caller looks and ends.
+    if (context.MustEnd()) return;
     std::uint32_t timeout = kLongestSleepTicks;
     if (deadline) {
       // Signed: a deadline already passed, however the counter wrapped.

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t kLongestSleepTicks = 250;
 // tick `deadline` (none: kLongestSleepTicks at most), and returns at once
 // when that is already past, so that the caller polls the last stretch.
 // Returns at once, too, when the program is asked to end from outside
-// (context.abort), which also ends a sleep.
+// (context.abort) or the session is switched away (MacroContext::MustEnd),
+// each of which also ends a sleep.
 // Uncovered parts of the window are drawn again meanwhile, and the window
 // answers the system (FormView::AnswerSystem). Never throws.
 void WaitForKeys(MacroContext& context, std::optional<std::uint32_t> deadline);

@@ -26,6 +26,12 @@ struct MacroContext {
   // Raised from outside to end the program: a recording or a playback
   // ends at once, as right Shift ends a playback.
   const AbortRequest& abort;
+  // A recording or a playback ends at once, as on `abort`, also while the
+  // user's session is switched away: the keys read then are another
+  // user's, and the keys sent would reach that user. Unlike `abort` the
+  // program goes on, and plays again once the session is back.
+  bool MustEnd() const { return abort.Raised() || !input.SessionActive(); }
+
   // Says what holds the thread ("Recording F5", "Repeating F5") where the
   // user looks; the window puts its own text back after the tick. Optional.
   std::function<void(std::string_view)> showActivity;

@@ -76,11 +76,12 @@ class LoopWatch {
   bool pressedAgain_ = false;
 };
 
-// Right Shift held, or the program asked to end from outside: either ends
-// the playback at once, its held keys released. The request is looked at
-// first: it needs no read of the device, which may be the thing failing.
+// Right Shift held, the program asked to end from outside, or the session
+// switched away: each ends the playback at once, its held keys released.
+// The request is looked at first: it needs no read of the device, which may
+// be the thing failing.
 bool EndNow(MacroContext& context, LoopWatch& watch) {
-  if (context.abort.Raised()) return true;
+  if (context.MustEnd()) return true;
   const bool abortKey = context.input.IsKeyDown(context.state.Hotkeys.abort) != 0;
   watch.Note(context.input);
   return abortKey;
@@ -265,8 +266,8 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
                      MarkOf(context.state.UpMark));
   for (;;) {
     // Between two waits a long run of events may follow: a request to end
-    // from outside is looked at before each.
-    if (context.abort.Raised()) return Wait::Abort;
+    // from outside, or a switch of the session, is looked at before each.
+    if (context.MustEnd()) return Wait::Abort;
     const MacroElement element = reader.Next();
     switch (element.kind) {
       case MacroElement::Kind::End:

@@ -17,7 +17,8 @@ inline constexpr int kInjectionsPerEvent = 20;
 // Keys a pass leaves down are let go at its end; a pass that sends no key
 // is never repeated.
 // Holding right Shift during a wait ends it early, and so does a request to
-// end the program from outside (context.abort), at any point; a wait sleeps until a key
+// end the program from outside (context.abort) or a switch away from the
+// user's session (MacroContext::MustEnd), at any point; a wait sleeps until a key
 // moves or its end is near. Every key stays down, and up before it is
 // pressed again, for at least the tool state's MinKeyTime
 // ticks; where that is longer than the recorded timing, the rest of the

@@ -23,14 +23,24 @@ class Recording {
   // One pass: a read, then every watched key's edge. Returns false when the
   // recording has ended.
   bool Pass() {
-    // Ended from outside: the slot keeps every whole event written so far,
-    // as when a function key ends the recording.
-    if (context_.abort.Raised()) return false;
+    // Ended from outside, or the session switched away: the slot keeps
+    // every whole event written so far, as when a function key ends the
+    // recording.
+    if (context_.MustEnd()) {
+      if (!context_.input.SessionActive()) away_ = true;
+      return false;
+    }
     if (slot_.size() > kMaxMacroLength) return false;
     if (stop_) return false;
     passText_.clear();
     wrote_ = false;
     if (!ReadKeys()) return false;
+    // A read that met the switch shows every key up: none of them was let
+    // go by this user.
+    if (!context_.input.SessionActive()) {
+      away_ = true;
+      return false;
+    }
     for (const std::int16_t k : state_.WatchedKeys) Walk(k);
     if (!passText_.empty()) {
       slot_ += passText_;
@@ -47,6 +57,9 @@ class Recording {
   // next pass then reads just as a pass polling without pause would have.
   // The idle limit and the failed-read limit bound the sleep, so that the
   // pass that ends the recording still comes on its tick.
+  // Whether the session's switch ended the recording.
+  bool EndedAway() const { return away_; }
+
   void WaitIfIdle() {
     if (wrote_ || stop_) return;
     std::optional<std::uint32_t> deadline;
@@ -108,6 +121,7 @@ class Recording {
   std::string passText_;
   bool stop_ = false;
   bool wrote_ = false;
+  bool away_ = false;
   std::optional<std::uint32_t> failingSince_;
 };
 
@@ -131,6 +145,12 @@ void RecordKeys(MacroContext& context) {
 
   Recording recording(context, slot);
   while (recording.Pass()) recording.WaitIfIdle();
+  if (recording.EndedAway()) {
+    // The keys held at the switch were let go in the other session, unseen:
+    // the next recording must not begin with their releases.
+    for (const std::int16_t k : state.WatchedKeys)
+      if (!hotkeys.Has(k)) state.KeyWasDown.at(ToolState::RecorderLatch(k)) = 0;
+  }
   SkipOnError([&] { SetScrollLock(context.keyStates, 0); });
   ++state.RecordingsEnded;
 }

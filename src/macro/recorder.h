@@ -15,7 +15,8 @@ inline constexpr std::uint32_t kFailedReadLimitTicks = 1000;
 
 // Records into the slot of state.CurrentKey until a function key is newly
 // pressed, the slot is full, the keyboard stays idle or the program is
-// asked to end from outside (context.abort). Between passes that
+// asked to end from outside (context.abort), or the user's session is
+// switched away (the slot keeps what came before). Between passes that
 // find nothing it sleeps until a key moves; it returns only when the
 // recording has ended and never throws.
 void RecordKeys(MacroContext& context);

@@ -15,6 +15,7 @@ class PollingKeyboardSource : public KeyboardSource {
   void Read(ScanCodeState& state) override { inner_.Read(state); }
   WaitEnd WaitForChange(std::uint32_t) override { return WaitEnd::TimedOut; }
   void Release() override { inner_.Release(); }
+  bool SessionActive() override { return inner_.SessionActive(); }
 
  private:
   KeyboardSource& inner_;

@@ -12,6 +12,8 @@ struct libevdev;
 
 namespace brondel {
 
+class EvdevSession;
+
 // The keyboard read from the kernel's input devices: every keyboard under
 // /dev/input, each read as it is (never grabbed: the focused program still
 // gets every key), their states merged into one table. Works where no
@@ -42,6 +44,12 @@ class EvdevKeyboardSource : public KeyboardSource {
   // A descriptor that turns readable when the program is asked to end: it
   // ends every wait too.
   void WakeOn(int fd) { wakeFd_ = fd; }
+  // Follows whether the user's session is the one in front (set before
+  // Open). While it is not, every key reads as up and what is typed is
+  // dropped; a switch ends a wait. Back in front, a key still held since
+  // before reads as up until it is let go: only a new press counts.
+  void FollowSession(EvdevSession* session) { session_ = session; }
+  bool SessionActive() override;
 
   // How many keyboards are open now.
   std::size_t KeyboardCount() const { return keyboards_.size(); }
@@ -69,6 +77,11 @@ class EvdevKeyboardSource : public KeyboardSource {
   void Drain();
   void SetKey(Keyboard& keyboard, std::uint16_t linuxKey, bool down,
               std::uint32_t timeMs);
+  // What the reads show of `scan` now: held on a keyboard, unless the
+  // session is away or the key is held since it came back.
+  std::uint8_t Shown(std::size_t scan) const;
+  // Looks for a switch of the session and takes it into the state.
+  void FollowSwitch();
   void CloseAll();
 
   std::string folder_;
@@ -82,6 +95,10 @@ class EvdevKeyboardSource : public KeyboardSource {
   bool changed_ = false;
   std::uint32_t lastChangeMs_ = 0;
   std::string keyboardRefused_;
+  EvdevSession* session_ = nullptr;
+  std::uint64_t sessionChanges_ = 0;  // the session's count last taken
+  bool away_ = false;
+  ScanCodeState heldSinceReturn_{};  // keys held as the session came back
 };
 
 // Whether `name` is a device file's name the source opens (event0, ...).

@@ -26,6 +26,7 @@
 #include "backends/evdev/evdev_key_injector.h"
 #include "backends/evdev/evdev_keyboard_source.h"
 #include "backends/evdev/evdev_keyboard_state_table.h"
+#include "backends/evdev/evdev_session.h"
 #include "backends/x11/posix_end_signals.h"
 #include "backends/x11/posix_file_finder.h"
 #include "backends/x11/posix_instance_lock.h"
@@ -100,6 +101,15 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
     }
   }
 
+  // A second copy ends here, before anything of the keyboard is opened or
+  // made: choosing the input opens the devices, and the device backend
+  // makes a virtual keyboard. The window's load asks the lock again and
+  // finds it held by this copy.
+  PosixInstanceLock instanceLock;
+  bool alone = true;
+  SkipOnError([&] { alone = instanceLock.TryAcquire(); });
+  if (!alone) return instanceLock.Refused() ? 1 : 0;
+
   // How keys are read and sent, chosen once: --input, else settings.ini's
   // Input (not read with --no-save), else by the session.
   const InputBackend asked =
@@ -162,8 +172,12 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   X11KeyboardSource x11Keyboard(session);
   X11KeyInjector x11Injector(session);
   X11KeyboardStateTable x11KeyStates(session);
+  // The session's terminal, for telling a switch to another session.
+  EvdevSession evdevSession(devices ? SessionVtOf(env("XDG_VTNR")) : std::nullopt);
   EvdevKeyboardSource evdevKeyboard;
   EvdevKeyInjector evdevInjector;
+  evdevKeyboard.FollowSession(&evdevSession);
+  evdevInjector.FollowSession(&evdevSession);
   EvdevKeyboardStateTable evdevKeyStates(evdevKeyboard);
   if (devices) {
     // Made now and waited for: a keyboard used the moment it is made
@@ -198,7 +212,6 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   PosixFileFinder files;
   WineRegistry registry;
   QtUrlOpener urls;
-  PosixInstanceLock instanceLock;
   PosixUserFiles userFiles;
   KeyboardSource& keys = polling ? static_cast<KeyboardSource&>(pollingKeyboard)
                                  : keyboard;

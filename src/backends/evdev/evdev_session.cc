@@ -1,0 +1,76 @@
+#include "backends/evdev/evdev_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <charconv>
+
+namespace brondel {
+
+namespace {
+
+std::optional<int> PositiveNumber(std::string_view text) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 1)
+    return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+std::optional<int> SessionVtOf(std::string_view xdgVtnr) { return PositiveNumber(xdgVtnr); }
+
+std::optional<int> ActiveVtOf(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  if (text.substr(0, 3) != "tty") return std::nullopt;
+  return PositiveNumber(text.substr(3));
+}
+
+EvdevSession::EvdevSession(std::optional<int> vt, std::string activePath) : vt_(vt) {
+  if (!vt_) return;
+  fd_ = open(activePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  // NOTE: the first read also arms the file: the kernel reports a switch
+  // to those who read it before the switch came.
+  char text[32];
+  const ssize_t got = pread(fd_, text, sizeof text, 0);
+  const std::optional<int> active =
+      got > 0 ? ActiveVtOf(std::string_view(text, static_cast<std::size_t>(got)))
+              : std::nullopt;
+  if (!active) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+  active_ = *active == *vt_;
+}
+
+EvdevSession::~EvdevSession() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void EvdevSession::ReadActive() {
+  // A sysfs file is read again from its start; the read takes the notice.
+  char text[32];
+  if (lseek(fd_, 0, SEEK_SET) < 0) return;
+  const ssize_t got = read(fd_, text, sizeof text);
+  if (got <= 0) return;
+  const std::optional<int> active =
+      ActiveVtOf(std::string_view(text, static_cast<std::size_t>(got)));
+  if (!active) return;
+  const bool now = *active == *vt_;
+  if (now != active_) ++changes_;
+  active_ = now;
+}
+
+bool EvdevSession::Refresh() {
+  if (fd_ < 0) return active_;
+  // The file always reads as readable; only POLLPRI/POLLERR tell a switch.
+  pollfd look{fd_, POLLPRI | POLLERR, 0};
+  if (poll(&look, 1, 0) > 0 && (look.revents & (POLLPRI | POLLERR)) != 0) ReadActive();
+  return active_;
+}
+
+}  // namespace brondel
