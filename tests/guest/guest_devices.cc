@@ -4,9 +4,11 @@
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <poll.h>
+#include <linux/vt.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -20,6 +22,16 @@ std::int64_t NowUs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void SwitchToTerminal(int vt) {
+  const int fd = open("/dev/tty0", O_RDWR | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(std::string("/dev/tty0: ") + std::strerror(errno));
+  const bool done = ioctl(fd, VT_ACTIVATE, vt) == 0 && ioctl(fd, VT_WAITACTIVE, vt) == 0;
+  const int error = errno;
+  close(fd);
+  if (!done)
+    throw std::runtime_error("switch to tty" + std::to_string(vt) + ": " + std::strerror(error));
 }
 
 TestKeyboard::TestKeyboard(const std::string& name) {

@@ -50,6 +50,21 @@ class TestKeyboard {
   std::string node_;
 };
 
+// Brings virtual terminal `vt` (1 for tty1) to the front, as chvt does, and
+// returns once the kernel has made the switch.
+void SwitchToTerminal(int vt);
+
+// Another session in front for the life of the object: the switch to
+// terminal `vt`, and back to the first one at the end, however the test
+// ends.
+class AnotherSessionInFront {
+ public:
+  explicit AnotherSessionInFront(int vt = 2) { SwitchToTerminal(vt); }
+  ~AnotherSessionInFront() { SwitchToTerminal(1); }
+  AnotherSessionInFront(const AnotherSessionInFront&) = delete;
+  AnotherSessionInFront& operator=(const AnotherSessionInFront&) = delete;
+};
+
 // Every event a device sends, with the kernel's stamp, read on a thread of
 // its own from the moment of construction.
 class DeviceReader {

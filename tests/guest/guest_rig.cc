@@ -31,6 +31,8 @@ GuestRig::GuestRig(StartOptions options)
   nudge_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   abort.SetWaker(WriteWake, &wake_[1]);
   keyboard.WakeOn(wake_[0]);
+  keyboard.FollowSession(&session);
+  injector.FollowSession(&session);
   injector.Create();
   played = std::make_unique<DeviceReader>(injector.DeviceNode());
   options.noSave = true;

@@ -17,6 +17,7 @@
 #include "backends/evdev/evdev_key_injector.h"
 #include "backends/evdev/evdev_keyboard_source.h"
 #include "backends/evdev/evdev_keyboard_state_table.h"
+#include "backends/evdev/evdev_session.h"
 #include "backends/fake/fake_services.h"
 #include "backends/x11/posix_tick_clock.h"
 #include "guest_devices.h"
@@ -47,6 +48,9 @@ class GuestRig {
   }
 
   TestKeyboard user;
+  // The program's session is the first terminal's, as a program started
+  // there with XDG_VTNR=1 follows it.
+  EvdevSession session{1};
   EvdevKeyboardSource keyboard;
   EvdevKeyInjector injector;
   EvdevKeyboardStateTable keyStates{keyboard};

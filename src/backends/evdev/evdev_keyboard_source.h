@@ -72,6 +72,8 @@ class EvdevKeyboardSource : public KeyboardSource {
   std::string Add(const std::string& name);
   void Remove(std::uint64_t id);
   void ReadKeyboard(Keyboard& keyboard);
+  // Reads what the keyboard has, the session left as it is.
+  void TakeEvents(Keyboard& keyboard);
   void TakeFolderChanges();
   // Takes in whatever has arrived; sets changed_ when a key moved.
   void Drain();
