@@ -63,6 +63,11 @@ void TestKeyboard::Key(int scanCode, bool down) {
   libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0);
 }
 
+void TestKeyboard::Repeat(int scanCode) {
+  libevdev_uinput_write_event(device_, EV_KEY, LinuxKeyOfScanCode(scanCode), 2);
+  libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0);
+}
+
 void TestKeyboard::Tap(int scanCode, int heldMs) {
   Key(scanCode, true);
   // The user's finger on the key: the time a press lasts, not a wait for

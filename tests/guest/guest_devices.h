@@ -35,6 +35,8 @@ class TestKeyboard {
 
   // A key by the program's scan code.
   void Key(int scanCode, bool down);
+  // One repeat of a held key, as a keyboard sends while the key stays down.
+  void Repeat(int scanCode);
   // A press and its release `heldMs` later.
   void Tap(int scanCode, int heldMs = 20);
   const std::string& Node() const { return node_; }

@@ -100,23 +100,30 @@ TEST(GuestSession, AwayNothingIsRecordedOrPlayedAndAKeyHeldBackIsNoPress) {
   rig.Slot(vk::F5) = MacroOf("+D -D");
   rig.Slot(vk::F6) = MacroOf("+B -B");
   rig.view.slider = 0;
+  std::optional<AnotherSessionInFront> away;
   ASSERT_TRUE(rig.TypeAndRun(
       [&] {
-        {
-          AnotherSessionInFront away;
-          // The other user types a recording's request, a key and its
-          // end, and both play keys...
-          rig.user.Key(scan::Shift, true);
-          rig.user.Tap(scan::F5);
-          rig.user.Key(scan::Shift, false);
-          rig.user.Tap(scan::A, 100);
-          rig.user.Tap(scan::F5);
-          rig.user.Tap(scan::F6);
-          // ...and holds F6 as the first session comes back.
-          rig.user.Key(scan::F6, true);
-        }
-        // Back: F5 plays; F6, held since before, starts nothing until it
-        // is let go and pressed again.
+        away.emplace();
+        // The other user types a recording's request, a key and its end,
+        // and both play keys.
+        rig.user.Key(scan::Shift, true);
+        rig.user.Tap(scan::F5);
+        rig.user.Key(scan::Shift, false);
+        rig.user.Tap(scan::A, 100);
+        rig.user.Tap(scan::F5);
+        rig.user.Tap(scan::F6);
+      },
+      [&] { return !rig.keyboard.SessionActive(); }));
+  // F6 goes down and the first session comes back while the program looks
+  // at neither: it finds both at once, as after Ctrl+Alt+F1 typed in the
+  // other session.
+  rig.user.Key(scan::F6, true);
+  away.reset();
+  ASSERT_TRUE(rig.TypeAndRun(
+      [&] {
+        // F6, held since before and repeating as a held key does, starts
+        // nothing until it is let go and pressed again; F5 plays.
+        rig.user.Repeat(scan::F6);
         rig.user.Tap(scan::F5);
         rig.played->WaitFor([](const Events& e) { return Released(e, KEY_D); }, 10000);
         rig.user.Key(scan::F6, false);
