@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "backends/evdev/evdev_key_codes.h"
 #include "backends/evdev/evdev_key_injector.h"
 #include "guest_devices.h"
+#include "input/key_tables.h"
 #include "support/key_chart.h"
 
 extern char** environ;
@@ -105,6 +108,51 @@ std::string Alive(pid_t pid) {
 bool Released(const std::vector<DeviceReader::Event>& events, std::uint16_t code) {
   const auto of = EventsOf(events, code);
   return !of.empty() && of.back().value == 0;
+}
+
+// The key events of `events` as "+A -A".
+std::string Readable(const std::vector<DeviceReader::Event>& events) {
+  std::string text;
+  for (const auto& event : events) {
+    if (!text.empty()) text += ' ';
+    text += event.value != 0 ? '+' : '-';
+    const KeyInfo* key = KeyOfScan(ScanCodeOfLinuxKey(event.code));
+    text += key != nullptr ? std::string(key->name) : "#" + std::to_string(event.code);
+  }
+  return text;
+}
+
+// The program on the device backend, as in a Wayland session on the first
+// terminal, with its files in `folder` (made, with `macros` as its macros
+// file when given); what it says goes to /tmp/brondel.err.
+pid_t StartInSession(const std::string& folder, const std::string& macros = "") {
+  mkdir(folder.c_str(), 0700);
+  mkdir((folder + "/brondel").c_str(), 0700);
+  if (!macros.empty()) std::ofstream(folder + "/brondel/macros.txt") << macros;
+  std::vector<std::string> env = {"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland",
+                                  "QT_QPA_PLATFORM=offscreen", "XDG_VTNR=1",
+                                  "XDG_RUNTIME_DIR=" + folder, "XDG_CONFIG_HOME=" + folder,
+                                  "HOME=/tmp"};
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string path = std::getenv("BRONDEL_PROGRAM"), input = "--input", evdev = "evdev";
+  char* argv[] = {path.data(), input.data(), evdev.data(), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 2, "/tmp/brondel.err", O_WRONLY | O_CREAT | O_APPEND,
+                                   0600);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), &files, nullptr, argv, envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  return pid;
+}
+
+// Ends the program as a signal does and reaps it.
+void End(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
 }
 
 TEST(GuestProgram, ChoosesTheDevicesInAWaylandSessionRecordsAndPlays) {
@@ -249,6 +297,72 @@ TEST(GuestProgram, KilledOutrightMidPlaybackLeavesNoKeyHeld) {
   EXPECT_TRUE(played.WaitFor([](const auto& e) { return Released(e, KEY_A); }, 10000))
       << "A was left held";
   EXPECT_TRUE(NodeNamed(kVirtualKeyboardName).empty()) << "its virtual keyboard went with it";
+}
+
+// Switched away from its session mid-playback, the program lets go the
+// key it holds at once and plays nothing for the other session; back, it
+// plays again.
+TEST(GuestProgram, FollowsItsSessionAcrossASwitch) {
+  if (std::getenv("BRONDEL_PROGRAM") == nullptr) GTEST_SKIP() << "the guest was not given the program";
+  TestKeyboard user;
+  const pid_t pid =
+      StartInSession("/tmp/switch", "brondel-macros 1\nF5: +A |60000| -A\nF6: +B -B\n");
+  ASSERT_GT(pid, 0);
+  std::string node;
+  ASSERT_TRUE(WaitUntil([&] { return !(node = NodeNamed(kVirtualKeyboardName)).empty(); }, 30000))
+      << Alive(pid);
+  DeviceReader played(node);
+  ASSERT_TRUE(WaitUntil([&] { return Reads(pid, user.Node()); }, 30000)) << Alive(pid);
+  user.Tap(scan::F5, 1500);
+  ASSERT_TRUE(played.WaitFor([](const auto& e) { return !EventsOf(e, KEY_A).empty(); }, 20000))
+      << "the playback did not begin; " << Alive(pid);
+  {
+    AnotherSessionInFront away;
+    EXPECT_TRUE(played.WaitFor([](const auto& e) { return Released(e, KEY_A); }, 20000))
+        << "A was held on into the other session";
+    user.Tap(scan::F6, 1500);
+  }
+  user.Tap(scan::F6, 1500);
+  EXPECT_TRUE(played.WaitFor([](const auto& e) { return Released(e, KEY_B); }, 20000))
+      << "F6 does not play once the session is back; " << Alive(pid);
+  EXPECT_EQ(Readable(played.Events()), "+A -A +B -B");
+  End(pid);
+}
+
+// A second copy, refused because one runs, ends before it opens a device
+// or makes a virtual keyboard: a look at /dev/input while it runs finds it
+// touching nothing there.
+TEST(GuestProgram, ASecondCopyOpensNoDeviceAndMakesNoKeyboard) {
+  if (std::getenv("BRONDEL_PROGRAM") == nullptr) GTEST_SKIP() << "the guest was not given the program";
+  TestKeyboard user;
+  const pid_t first = StartInSession("/tmp/second");
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !NodeNamed(kVirtualKeyboardName).empty(); }, 30000))
+      << Alive(first);
+  ASSERT_TRUE(WaitUntil([&] { return Reads(first, user.Node()); }, 30000)) << Alive(first);
+
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, "/dev/input", IN_CREATE | IN_OPEN), 0);
+  const pid_t second = StartInSession("/tmp/second");
+  ASSERT_GT(second, 0);
+  int status = 0;
+  ASSERT_TRUE(WaitUntil([&] { return waitpid(second, &status, WNOHANG) == second; }, 30000))
+      << "the second copy still runs";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::string touched;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* change = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + change->len);
+      touched += (change->mask & IN_CREATE) != 0 ? " made " : " opened ";
+      touched += change->len != 0 ? change->name : "/dev/input";
+    }
+  }
+  close(watch);
+  EXPECT_EQ(touched, "") << "the second copy touched the devices";
+  End(first);
 }
 
 }  // namespace

@@ -95,6 +95,27 @@ TEST(GuestSession, FollowsTheTerminalInFrontAndWakesItsWaiterAtASwitch) {
   }
 }
 
+// Whatever the window's logic does, the virtual keyboard itself lets no
+// press through to another session, and every release.
+TEST(GuestSession, TheVirtualKeyboardSendsNoPressAwayButEveryRelease) {
+  EvdevSession session(1);
+  EvdevKeyInjector injector;
+  injector.FollowSession(&session);
+  injector.Create();
+  DeviceReader sent(injector.DeviceNode());
+  injector.SendKey('A', 30, 0);
+  {
+    AnotherSessionInFront away;
+    injector.SendKey('B', 48, 0);
+    injector.SendKey('A', 30, kKeyEventKeyUp);
+  }
+  injector.SendKey('B', 48, 0);
+  injector.SendKey('B', 48, kKeyEventKeyUp);
+  ASSERT_TRUE(sent.WaitFor([](const Events& e) { return Released(e, KEY_B); }, 5000))
+      << Readable(sent.Events());
+  EXPECT_EQ(Readable(sent.Events()), "+A -A +B -B");
+}
+
 TEST(GuestSession, AwayNothingIsRecordedOrPlayedAndAKeyHeldBackIsNoPress) {
   GuestRig rig;
   rig.Slot(vk::F5) = MacroOf("+D -D");
