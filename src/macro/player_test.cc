@@ -214,7 +214,8 @@ TEST_F(PlayerTest, StrayCharactersAreSkippedOneByOne) {
 // `adjust` and the tick counter starting at `base`.
 std::string PlayTimeline(const std::string& macro, std::int16_t adjust,
                          std::int32_t minKeyTime, std::uint32_t base = 0,
-                         double rightShiftAt = -1, double endedAt = -1) {
+                         double rightShiftAt = -1, double endedAt = -1,
+                         double awayAt = -1) {
   FakeRig rig;
   rig.Load();
   rig.fake.keyboard.readCostMicros = 10;
@@ -222,6 +223,7 @@ std::string PlayTimeline(const std::string& macro, std::int16_t adjust,
   if (rightShiftAt >= 0)
     rig.fake.keyboard.Hold(scan::RightShift, rightShiftAt, rightShiftAt + 5000);
   if (endedAt >= 0) rig.fake.keyboard.AbortAt(endedAt);
+  if (awayAt >= 0) rig.fake.keyboard.AwayAt(awayAt);
   rig.form.State().MinKeyTime = minKeyTime;
   rig.Slot(vk::F5) = macro;
   rig.fake.view.slider = adjust;
@@ -302,7 +304,8 @@ TEST_F(MinKeyTimeTest, RightShiftDuringABoundWaitReleasesAtOnce) {
         << c.name;
 }
 
-// Ended from outside (a signal, the session ending, the window closed):
+// Ended from outside (a signal, the session ending, the window closed), or
+// the user's session switched away (the keys would reach another user):
 // the playback ends where it stands, as after right Shift, with every key it
 // holds let go at once and nothing more played.
 TEST(PlayerEndedFromOutside, ReleasesEveryHeldKeyAtOnce) {
@@ -325,9 +328,12 @@ TEST(PlayerEndedFromOutside, ReleasesEveryHeldKeyAtOnce) {
       {"before the first key: nothing sent", MacroOf("|500| +A -A"), 0, 100,
        ""},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(PlayTimeline(c.macro, 0, c.minKeyTime, 0, -1, c.endedAt), c.expected)
         << c.name;
+    EXPECT_EQ(PlayTimeline(c.macro, 0, c.minKeyTime, 0, -1, -1, c.endedAt), c.expected)
+        << c.name << ", the session switched away";
+  }
 }
 
 TEST_F(MinKeyTimeTest, CountsFromWhenTheSystemTookTheEvent) {
@@ -761,12 +767,14 @@ TEST(PlayerLoopTest, AToggleSeesATapThatFallsBetweenTheInjectionsOfAnEvent) {
   EXPECT_EQ(run.presses, 2) << run.sent;
 }
 
-// Right Shift, and an ending from outside, at every millisecond of a loop:
-// the loop ends then, nothing but releases follows, and no key stays down.
+// Right Shift, an ending from outside, and a switch away from the user's
+// session, at every millisecond of a loop: the loop ends then, nothing but
+// releases follows, and no key stays down.
 TEST(PlayerLoopTest, RightShiftOrAnEndingFromOutsideEndsALoopAtOnceAtAnyPoint) {
   const std::string macro = MacroOf("+A |350| +S |0| -A |310| -S");
+  enum class Ending { RightShift, FromOutside, SessionAway };
   for (const PlayMode mode : {PlayMode::Repeat, PlayMode::Toggle}) {
-    for (const bool fromOutside : {false, true}) {
+    for (const Ending ending : {Ending::RightShift, Ending::FromOutside, Ending::SessionAway}) {
       for (double at = 0.5; at < 400; at += 1) {
         FakeRig rig;
         rig.Load();
@@ -774,13 +782,16 @@ TEST(PlayerLoopTest, RightShiftOrAnEndingFromOutsideEndsALoopAtOnceAtAnyPoint) {
         rig.form.State().Mode(vk::F5) = mode;
         rig.Slot(vk::F5) = macro;
         rig.fake.keyboard.Hold(scan::F5, 0, 100000);
-        if (fromOutside)
+        if (ending == Ending::FromOutside)
           rig.fake.keyboard.AbortAt(at);
+        else if (ending == Ending::SessionAway)
+          rig.fake.keyboard.AwayAt(at);
         else
           rig.fake.keyboard.Hold(scan::RightShift, at, at + 5000);
-        const std::string label = std::string(fromOutside ? "ended" : "right Shift") +
-                                  " at " + std::to_string(at) + " ms, mode " +
-                                  std::to_string(static_cast<int>(mode));
+        const char* const endingNames[] = {"right Shift", "ended", "session away"};
+        const std::string label =
+            std::string(endingNames[static_cast<int>(ending)]) + " at " + std::to_string(at) +
+            " ms, mode " + std::to_string(static_cast<int>(mode));
         EXPECT_NO_THROW(rig.form.PlayKeys(vk::F5)) << label;
         EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << label;
         EXPECT_LE(rig.fake.clock.ElapsedMs(), static_cast<std::uint64_t>(at) + 2) << label;

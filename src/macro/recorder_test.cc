@@ -58,6 +58,25 @@ TEST_F(RecorderTest, EndedFromOutsideKeepsEveryWholeEvent) {
   EXPECT_EQ(rig.form.State().RecordingsEnded, 1u);
 }
 
+TEST_F(RecorderTest, EndedByASwitchAwayFromTheSessionKeepsEveryWholeEvent) {
+  // The user's session is switched away while S is held: the recording
+  // ends there with what it has, nothing of the other session's keys (every
+  // key reads as up from then on) goes in, and the light goes off. S, let
+  // go unseen, is no longer taken as held: the next recording does not
+  // begin with its release.
+  rig.fake.keyStates.table[145] = 0;
+  keyboard.Hold(scan::A, 100, 220);
+  keyboard.Down(scan::S, 300);
+  keyboard.Hold(scan::D, 2500, 2600);
+  keyboard.AwayAt(2000);
+  Record();
+  EXPECT_TRUE(IsMacro(Slot(), "+A |120| -A |80| +S")) << ReadableMacro(Slot());
+  EXPECT_EQ(EndedAt(), 2000u) << "ends at the switch, not at the idle limit";
+  EXPECT_FALSE(rig.fake.keyStates.ScrollLockEntryOn());
+  EXPECT_EQ(rig.form.State().RecordingsEnded, 1u);
+  EXPECT_EQ(rig.form.State().KeyWasDown.at(ToolState::RecorderLatch(scan::S)), 0);
+}
+
 TEST_F(RecorderTest, EventsOfOnePassFollowTheListOrder) {
   // Right goes down before Up, but Up stands first in the watched list.
   keyboard.Down(scan::Right, 99.5);

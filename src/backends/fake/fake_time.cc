@@ -75,6 +75,10 @@ bool FakeKeyboard::AbortDue() {
   return true;
 }
 
+bool FakeKeyboard::SessionActive() {
+  return !awayAtMicros_ || clock_.micros < *awayAtMicros_;
+}
+
 void FakeKeyboard::Sort() {
   if (sorted_) return;
   // Stable: changes scripted for one moment apply in the order given. A
@@ -140,6 +144,8 @@ std::uint64_t FakeKeyboard::QuietSteps(std::uint32_t timeoutMs,
       static_cast<std::int32_t>(0u - timeoutMs) >= 0 ? 0 : timeoutMs;
   std::uint64_t steps = StepsUntil(now, (now / 1000 + ticks) * 1000, step);
   if (abortAtMicros_) steps = std::min(steps, StepsUntil(now, *abortAtMicros_, step));
+  if (awayAtMicros_ && !awayTold_)
+    steps = std::min(steps, StepsUntil(now, *awayAtMicros_, step));
   if (next_ < script_.size())
     steps = std::min(steps, StepsUntil(now, script_[next_].atMicros, step));
   if (nextExposure_ < exposures_.size())
@@ -171,11 +177,13 @@ void FakeKeyboard::Read(ScanCodeState& state) {
   // at the same moment.
   const bool opened = open;
   const bool fails = opened && ReadFails(number);
+  const bool away = !SessionActive();
   clock_.micros += readCostMicros;
   lastReadFailed_ = !opened || fails;
   ThrowIf(!opened, NotAcquired());
   ThrowIf(fails, ReadFailed());
   state = keys_;
+  if (away) state.fill(0);
 }
 
 WaitEnd FakeKeyboard::WaitForChange(std::uint32_t timeoutMs) {
@@ -205,6 +213,10 @@ WaitEnd FakeKeyboard::WaitForChange(std::uint32_t timeoutMs) {
   }
   for (;;) {
     if (AbortDue()) return WaitEnd::KeysMayHaveChanged;
+    if (!awayTold_ && !SessionActive()) {
+      awayTold_ = true;
+      return WaitEnd::KeysMayHaveChanged;
+    }
     if (ChangeDue()) return WaitEnd::KeysMayHaveChanged;
     if (nextExposure_ < exposures_.size() &&
         exposures_[nextExposure_] <= clock_.micros) {

@@ -104,6 +104,11 @@ class FakeKeyboard : public KeyboardSource {
   // session ending): the read or wait that reaches that moment raises
   // `abortRequest`, and a wait then ends at once, as the real ones wake.
   void AbortAt(double atMs);
+  // Script: the user's session is switched away at `atMs`, for good: from
+  // then on SessionActive() is false and every key reads as up, and the
+  // wait that reaches that moment ends, as the device backend's do.
+  void AwayAt(double atMs) { awayAtMicros_ = static_cast<std::uint64_t>(atMs * 1000); }
+  bool SessionActive() override;
 
   // A key is down as of the last read, or a change is due that no read has
   // taken yet.
@@ -150,6 +155,8 @@ class FakeKeyboard : public KeyboardSource {
   std::vector<std::uint64_t> exposures_;  // micros, in the order they come
   std::size_t nextExposure_ = 0;
   std::optional<std::uint64_t> abortAtMicros_;
+  std::optional<std::uint64_t> awayAtMicros_;
+  bool awayTold_ = false;  // a wait has ended at the switch
   bool lastReadFailed_ = false;
   std::size_t next_ = 0;
   bool sorted_ = true;
