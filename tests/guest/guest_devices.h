@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,7 +63,13 @@ void SwitchToTerminal(int vt);
 class AnotherSessionInFront {
  public:
   explicit AnotherSessionInFront(int vt = 2) { SwitchToTerminal(vt); }
-  ~AnotherSessionInFront() { SwitchToTerminal(1); }
+  // A switch back that fails leaves the next test to say so.
+  ~AnotherSessionInFront() {
+    try {
+      SwitchToTerminal(1);
+    } catch (const std::exception&) {
+    }
+  }
   AnotherSessionInFront(const AnotherSessionInFront&) = delete;
   AnotherSessionInFront& operator=(const AnotherSessionInFront&) = delete;
 };
