@@ -188,6 +188,48 @@ TEST(HotkeySettingsTest, TheMenuChoosesThePlayKeysAndKeepsThem) {
   EXPECT_EQ(next.Hotkeys(), kDefaultHotkeys);
 }
 
+// The window's lines about the hotkeys name the ones in use; the default
+// keys leave the lines as drawn, untouched.
+TEST(HotkeySettingsTest, TheWindowsLinesNameTheHotkeysInUse) {
+  struct Case {
+    std::string settings;
+    std::vector<std::string> lines;  // those of Label3..Label5 set
+  };
+  const Case cases[] = {
+      {"MinKeyTime=20", {}},
+      {kF13Line,
+       {"Record: Shift + F13..F24", "Stop Recording: F13..F24", "Play Keystrokes: F13..F24"}},
+      {"PlayKeys=Numpad1 Numpad2 Numpad3 Numpad4 Numpad5 Numpad6 Numpad7 Numpad8 Numpad9 "
+       "Numpad0 NumpadDecimal NumpadEnter\nRecordModifier=RightCtrl",
+       {"Record: RightCtrl + Numpad", "Stop Recording: Numpad Key",
+        "Play Keystrokes: Numpad Key"}},
+      {"RecordModifier=LeftAlt",
+       {"Record: LeftAlt + Fn Key"}},
+      {"PlayKeys=F2 F1 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12",
+       {"Record: Shift + Play Key", "Stop Recording: Play Key",
+        "Play Keystrokes: Play Key"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    Session run(Files{{kSettings, "[Brondel]\n" + c.settings + "\n"}});
+    std::vector<std::string> lines;
+    for (const std::string_view name : kHotkeyLabelNames)
+      if (const auto text = run.rig.fake.view.texts.find(std::string(name));
+          text != run.rig.fake.view.texts.end())
+        lines.push_back(text->second);
+    EXPECT_EQ(lines, c.lines);
+  }
+  // Chosen in the menu, and back: the lines follow.
+  Session run(Files{});
+  auto& texts = run.rig.fake.view.texts;
+  run.rig.form.ContextMenu_Click(kMenuHotkeysBase + 1);
+  EXPECT_EQ(texts["Label5"], "Play Keystrokes: F13..F24");
+  run.rig.form.ContextMenu_Click(kMenuHotkeysBase + 0);
+  EXPECT_EQ(texts["Label3"], "Start Recording: Shift + Fn Key");
+  EXPECT_EQ(texts["Label4"], "Stop Recording: Fn Key");
+  EXPECT_EQ(texts["Label5"], "Play Keystrokes: Fn Key");
+}
+
 // A choice that would make one key two things is refused, and said; the
 // keys stay as they were. RecordKeys=all follows the choice.
 TEST(HotkeySettingsTest, TheMenuRefusesPlayKeysThatClash) {
