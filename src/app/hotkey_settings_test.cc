@@ -43,7 +43,6 @@ std::string LineOf(const std::string& text, std::string_view name) {
   return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
 }
 
-constexpr int kScanPause = 197;
 const std::string kDefaultsUsed =
     "; the default hotkeys (F1..F12, LeftShift, RightShift) are used.";
 
@@ -63,7 +62,7 @@ TEST(HotkeySettingsTest, AcceptedAndRefusedByLine) {
       {"PlayKeys=Numpad1 Numpad2 Numpad3 Numpad4 Numpad5 Numpad6 Numpad7 Numpad8 Numpad9 "
        "Numpad0 NumpadDecimal NumpadEnter",
        {kPlayKeysNumpad, 42, 54}, ""},
-      {"RecordModifier=LeftCtrl\nAbortKey=Pause", {kPlayKeysF1, scan::LeftCtrl, kScanPause}, ""},
+      {"RecordModifier=LeftCtrl\nAbortKey=Esc", {kPlayKeysF1, scan::LeftCtrl, scan::Escape}, ""},
       {"PlayKeys=F13 F14", kDefaultHotkeys,
        Line(2, "bad value for PlayKeys: want 12 key names, one per slot F1..F12 (such as "
                "F13 F14 ... F24), not 2; the default is used.")},
@@ -80,6 +79,16 @@ TEST(HotkeySettingsTest, AcceptedAndRefusedByLine) {
       {"AbortKey=ScrollLock", kDefaultHotkeys,
        Line(2, "bad value for AbortKey: ScrollLock cannot be a hotkey (Brondel uses its "
                "light); the default is used.")},
+      // A keyboard sends Pause's release with its press: never seen held.
+      {"AbortKey=Pause", kDefaultHotkeys,
+       Line(2, "bad value for AbortKey: Pause cannot be a hotkey (a keyboard sends its press "
+               "and release together, too quick to be seen held); the default is used.")},
+      {"RecordModifier=pause", kDefaultHotkeys,
+       Line(2, "bad value for RecordModifier: Pause cannot be a hotkey (a keyboard sends its "
+               "press and release together, too quick to be seen held); the default is used.")},
+      {"PlayKeys=F13 F14 F15 F16 F17 F18 F19 F20 F21 F22 F23 Pause", kDefaultHotkeys,
+       Line(2, "bad value for PlayKeys: Pause cannot be a hotkey (a keyboard sends its press "
+               "and release together, too quick to be seen held); the default is used.")},
       // Keys that clash: the later line is named.
       {"RecordModifier=F5", kDefaultHotkeys,
        Line(2, "bad value for RecordModifier: F5 is both a play key and the record modifier" +
@@ -135,9 +144,9 @@ TEST(HotkeySettingsTest, RecordKeysLeaveTheHotkeysOut) {
       {std::string(kF13Line) + "\nRecordKeys=Z F13", DefaultRecordedKeys(f13),
        Line(3, "bad value for RecordKeys: F13 is one of Brondel's own keys (F13..F24, "
                "LeftShift, RightShift) and cannot be recorded; the default is used.")},
-      {"AbortKey=Pause\nRecordKeys=Pause", DefaultRecordedKeys(),
-       Line(3, "bad value for RecordKeys: Pause is one of Brondel's own keys (F1..F12, "
-               "LeftShift, Pause) and cannot be recorded; the default is used.")},
+      {"AbortKey=Esc\nRecordKeys=Esc", DefaultRecordedKeys(),
+       Line(3, "bad value for RecordKeys: Esc is one of Brondel's own keys (F1..F12, "
+               "LeftShift, Esc) and cannot be recorded; the default is used.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
