@@ -245,10 +245,10 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   const auto tickPerRead = static_cast<std::uint64_t>(
       std::max(1.0, std::ceil((budget.waitTicks + boundWaitTicks) / 2000)));
   fake.keyboard.readCostMicros = tickPerRead * 1000;
-  // A toggle also reads between the injections of each event, for its
-  // stopping tap: a whole read's ticks each.
+  // A loop may also read between the injections of each event, for the
+  // abort key and the toggle's stopping tap: a whole read's ticks each.
   const std::uint64_t looksPerEvent =
-      mode == PlayMode::Toggle ? static_cast<std::uint64_t>(kInjectionsPerEvent - 1) : 0;
+      looped ? static_cast<std::uint64_t>(kInjectionsPerEvent - 1) : 0;
   const double boundTicks =
       budget.waitTicks + boundWaitTicks +
       static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
