@@ -214,6 +214,12 @@ TEST(HotkeySettingsTest, TheWindowsLinesNameTheHotkeysInUse) {
         "Play Keystrokes: Numpad Key"}},
       {"RecordModifier=LeftAlt",
        {"Record: LeftAlt + Fn Key"}},
+      // Too long for the line with any lead: the keys alone.
+      {std::string(kF13Line) + "\nRecordModifier=NumpadSubtract",
+       {"NumpadSubtract + F13..F24", "Stop Recording: F13..F24", "Play Keystrokes: F13..F24"}},
+      {"PlayKeys=Numpad1 Numpad2 Numpad3 Numpad4 Numpad5 Numpad6 Numpad7 Numpad8 Numpad9 "
+       "Numpad0 NumpadDecimal NumpadEnter\nRecordModifier=NumpadMultiply",
+       {"NumpadMultiply + Numpad", "Stop Recording: Numpad Key", "Play Keystrokes: Numpad Key"}},
       {"PlayKeys=F2 F1 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12",
        {"Record: Shift + Play Key", "Stop Recording: Play Key",
         "Play Keystrokes: Play Key"}},

@@ -70,13 +70,20 @@ std::array<std::string, 3> HotkeyLabels(const HotkeySet& hotkeys) {
                                    : std::string(KeyName(hotkeys.recordModifier));
   // The first line is the narrowest (the Scroll Lock legend stands beside
   // it): names longer than the designed ones get a shorter lead, and then
-  // lose their " Key".
+  // lose their " Key", and then the lead ("NumpadSubtract + F13..F24"). Key
+  // names are wider, letter for letter, than the designed line: three
+  // letters fewer of them fit.
   constexpr std::size_t kLineFits = std::string_view("Start Recording: Shift + Fn Key").size();
+  constexpr std::size_t kNamesFit = kLineFits - 3;
   std::string first = "Start Recording: " + modifier + " + " + play;
   if (first.size() > kLineFits) {
-    first = "Record: " + modifier + " + " + play;
-    if (first.size() > kLineFits - 3 && play.ends_with(" Key"))
-      first.resize(first.size() - std::string_view(" Key").size());
+    std::string shortPlay = play;
+    first = "Record: " + modifier + " + " + shortPlay;
+    if (first.size() > kNamesFit && shortPlay.ends_with(" Key")) {
+      shortPlay.resize(shortPlay.size() - std::string_view(" Key").size());
+      first = "Record: " + modifier + " + " + shortPlay;
+    }
+    if (first.size() > kNamesFit) first = modifier + " + " + shortPlay;
   }
   return {first, "Stop Recording: " + play, "Play Keystrokes: " + play};
 }
