@@ -113,6 +113,8 @@ class FormBrondel {
   // Makes `play` the play keys of slots 1..12, and keeps them in
   // settings.ini; refused, and said, where they clash with the other keys.
   void ChoosePlayKeys(const PlayKeyScans& play);
+  // The window's lines about the hotkeys name the ones in use.
+  void ShowHotkeys();
   // Each message goes to standard error; the box shows them all at once,
   // unless `boxOnce` and a box for files was already shown in this run.
   void Report(const std::vector<std::string>& messages, bool boxOnce);
@@ -124,6 +126,7 @@ class FormBrondel {
   DInput input_;
 
   StartOptions options_;
+  std::array<std::string, 3> hotkeyLabels_ = HotkeyLabels(kDefaultHotkeys);  // as shown
   Settings settings_;  // as settings.ini holds them, or will
   bool settingsUsable_ = false;
   bool keepMacros_ = false;  // this run reads and writes macrosPath_

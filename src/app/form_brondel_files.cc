@@ -168,6 +168,7 @@ void FormBrondel::LoadSettings(std::vector<std::string>& messages) {
   if (!options_.minKeyTime) state_.MinKeyTime = settings_.minKeyTime;
   state_.Hotkeys = settings_.hotkeys;
   state_.WatchedKeys = WatchedKeysFor(settings_.recordKeys, settings_.hotkeys);
+  ShowHotkeys();
   if (settings_.adjustTiming != view_.SliderValue()) {
     SkipOnError([&] { view_.SetSliderValue(settings_.adjustTiming); });
     HScroll1_Change();
@@ -656,7 +657,17 @@ void FormBrondel::ChoosePlayKeys(const PlayKeyScans& play) {
   state_.WatchedKeys = WatchedKeysFor(keys.keys, hotkeys);
   settings_.hotkeys = hotkeys;  // chosen in the window: kept
   settings_.recordKeys = std::move(keys.keys);
+  ShowHotkeys();
   SaveSettings();
+}
+
+void FormBrondel::ShowHotkeys() {
+  const std::array<std::string, 3> labels = HotkeyLabels(state_.Hotkeys);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i] == hotkeyLabels_[i]) continue;
+    hotkeyLabels_[i] = labels[i];
+    SkipOnError([&] { view_.SetControlText(kHotkeyLabelNames[i], labels[i]); });
+  }
 }
 
 void FormBrondel::OpenMacrosFile() {

@@ -43,7 +43,6 @@ std::string LineOf(const std::string& text, std::string_view name) {
   return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
 }
 
-constexpr int kScanPause = 197;
 const std::string kDefaultsUsed =
     "; the default hotkeys (F1..F12, LeftShift, RightShift) are used.";
 
@@ -63,7 +62,7 @@ TEST(HotkeySettingsTest, AcceptedAndRefusedByLine) {
       {"PlayKeys=Numpad1 Numpad2 Numpad3 Numpad4 Numpad5 Numpad6 Numpad7 Numpad8 Numpad9 "
        "Numpad0 NumpadDecimal NumpadEnter",
        {kPlayKeysNumpad, 42, 54}, ""},
-      {"RecordModifier=LeftCtrl\nAbortKey=Pause", {kPlayKeysF1, scan::LeftCtrl, kScanPause}, ""},
+      {"RecordModifier=LeftCtrl\nAbortKey=Esc", {kPlayKeysF1, scan::LeftCtrl, scan::Escape}, ""},
       {"PlayKeys=F13 F14", kDefaultHotkeys,
        Line(2, "bad value for PlayKeys: want 12 key names, one per slot F1..F12 (such as "
                "F13 F14 ... F24), not 2; the default is used.")},
@@ -80,6 +79,16 @@ TEST(HotkeySettingsTest, AcceptedAndRefusedByLine) {
       {"AbortKey=ScrollLock", kDefaultHotkeys,
        Line(2, "bad value for AbortKey: ScrollLock cannot be a hotkey (Brondel uses its "
                "light); the default is used.")},
+      // A keyboard sends Pause's release with its press: never seen held.
+      {"AbortKey=Pause", kDefaultHotkeys,
+       Line(2, "bad value for AbortKey: Pause cannot be a hotkey (a keyboard sends its press "
+               "and release together, too quick to be seen held); the default is used.")},
+      {"RecordModifier=pause", kDefaultHotkeys,
+       Line(2, "bad value for RecordModifier: Pause cannot be a hotkey (a keyboard sends its "
+               "press and release together, too quick to be seen held); the default is used.")},
+      {"PlayKeys=F13 F14 F15 F16 F17 F18 F19 F20 F21 F22 F23 Pause", kDefaultHotkeys,
+       Line(2, "bad value for PlayKeys: Pause cannot be a hotkey (a keyboard sends its press "
+               "and release together, too quick to be seen held); the default is used.")},
       // Keys that clash: the later line is named.
       {"RecordModifier=F5", kDefaultHotkeys,
        Line(2, "bad value for RecordModifier: F5 is both a play key and the record modifier" +
@@ -135,9 +144,9 @@ TEST(HotkeySettingsTest, RecordKeysLeaveTheHotkeysOut) {
       {std::string(kF13Line) + "\nRecordKeys=Z F13", DefaultRecordedKeys(f13),
        Line(3, "bad value for RecordKeys: F13 is one of Brondel's own keys (F13..F24, "
                "LeftShift, RightShift) and cannot be recorded; the default is used.")},
-      {"AbortKey=Pause\nRecordKeys=Pause", DefaultRecordedKeys(),
-       Line(3, "bad value for RecordKeys: Pause is one of Brondel's own keys (F1..F12, "
-               "LeftShift, Pause) and cannot be recorded; the default is used.")},
+      {"AbortKey=Esc\nRecordKeys=Esc", DefaultRecordedKeys(),
+       Line(3, "bad value for RecordKeys: Esc is one of Brondel's own keys (F1..F12, "
+               "LeftShift, Esc) and cannot be recorded; the default is used.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -186,6 +195,54 @@ TEST(HotkeySettingsTest, TheMenuChoosesThePlayKeysAndKeepsThem) {
   EXPECT_EQ(LineOf(next.FilesNow().at(kSettings), "PlayKeys"),
             "PlayKeys=F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12");
   EXPECT_EQ(next.Hotkeys(), kDefaultHotkeys);
+}
+
+// The window's lines about the hotkeys name the ones in use; the default
+// keys leave the lines as drawn, untouched.
+TEST(HotkeySettingsTest, TheWindowsLinesNameTheHotkeysInUse) {
+  struct Case {
+    std::string settings;
+    std::vector<std::string> lines;  // those of Label3..Label5 set
+  };
+  const Case cases[] = {
+      {"MinKeyTime=20", {}},
+      {kF13Line,
+       {"Record: Shift + F13..F24", "Stop Recording: F13..F24", "Play Keystrokes: F13..F24"}},
+      {"PlayKeys=Numpad1 Numpad2 Numpad3 Numpad4 Numpad5 Numpad6 Numpad7 Numpad8 Numpad9 "
+       "Numpad0 NumpadDecimal NumpadEnter\nRecordModifier=RightCtrl",
+       {"Record: RightCtrl + Numpad", "Stop Recording: Numpad Key",
+        "Play Keystrokes: Numpad Key"}},
+      {"RecordModifier=LeftAlt",
+       {"Record: LeftAlt + Fn Key"}},
+      // Too long for the line with any lead: the keys alone.
+      {std::string(kF13Line) + "\nRecordModifier=NumpadSubtract",
+       {"NumpadSubtract + F13..F24", "Stop Recording: F13..F24", "Play Keystrokes: F13..F24"}},
+      {"PlayKeys=Numpad1 Numpad2 Numpad3 Numpad4 Numpad5 Numpad6 Numpad7 Numpad8 Numpad9 "
+       "Numpad0 NumpadDecimal NumpadEnter\nRecordModifier=NumpadMultiply",
+       {"NumpadMultiply + Numpad", "Stop Recording: Numpad Key", "Play Keystrokes: Numpad Key"}},
+      {"PlayKeys=F2 F1 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12",
+       {"Record: Shift + Play Key", "Stop Recording: Play Key",
+        "Play Keystrokes: Play Key"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    Session run(Files{{kSettings, "[Brondel]\n" + c.settings + "\n"}});
+    std::vector<std::string> lines;
+    for (const std::string_view name : kHotkeyLabelNames)
+      if (const auto text = run.rig.fake.view.texts.find(std::string(name));
+          text != run.rig.fake.view.texts.end())
+        lines.push_back(text->second);
+    EXPECT_EQ(lines, c.lines);
+  }
+  // Chosen in the menu, and back: the lines follow.
+  Session run(Files{});
+  auto& texts = run.rig.fake.view.texts;
+  run.rig.form.ContextMenu_Click(kMenuHotkeysBase + 1);
+  EXPECT_EQ(texts["Label5"], "Play Keystrokes: F13..F24");
+  run.rig.form.ContextMenu_Click(kMenuHotkeysBase + 0);
+  EXPECT_EQ(texts["Label3"], "Start Recording: Shift + Fn Key");
+  EXPECT_EQ(texts["Label4"], "Stop Recording: Fn Key");
+  EXPECT_EQ(texts["Label5"], "Play Keystrokes: Fn Key");
 }
 
 // A choice that would make one key two things is refused, and said; the

@@ -60,6 +60,34 @@ bool IsBidiControl(std::string_view c) {
 
 }  // namespace
 
+std::array<std::string, 3> HotkeyLabels(const HotkeySet& hotkeys) {
+  const std::string play = hotkeys.play == kPlayKeysF1       ? "Fn Key"
+                           : hotkeys.play == kPlayKeysF13    ? "F13..F24"
+                           : hotkeys.play == kPlayKeysNumpad ? "Numpad Key"
+                                                             : "Play Key";
+  const std::string modifier = hotkeys.recordModifier == kDefaultHotkeys.recordModifier
+                                   ? std::string("Shift")
+                                   : std::string(KeyName(hotkeys.recordModifier));
+  // The first line is the narrowest (the Scroll Lock legend stands beside
+  // it): names longer than the designed ones get a shorter lead, and then
+  // lose their " Key", and then the lead ("NumpadSubtract + F13..F24"). Key
+  // names are wider, letter for letter, than the designed line: three
+  // letters fewer of them fit.
+  constexpr std::size_t kLineFits = std::string_view("Start Recording: Shift + Fn Key").size();
+  constexpr std::size_t kNamesFit = kLineFits - 3;
+  std::string first = "Start Recording: " + modifier + " + " + play;
+  if (first.size() > kLineFits) {
+    std::string shortPlay = play;
+    first = "Record: " + modifier + " + " + shortPlay;
+    if (first.size() > kNamesFit && shortPlay.ends_with(" Key")) {
+      shortPlay.resize(shortPlay.size() - std::string_view(" Key").size());
+      first = "Record: " + modifier + " + " + shortPlay;
+    }
+    if (first.size() > kNamesFit) first = modifier + " + " + shortPlay;
+  }
+  return {first, "Stop Recording: " + play, "Play Keystrokes: " + play};
+}
+
 std::optional<InputBackend> ParseInputBackend(std::string_view text) {
   for (const InputBackend backend : {InputBackend::Auto, InputBackend::X11, InputBackend::Evdev}) {
     const std::string_view name = InputBackendName(backend);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ inline constexpr PlayKeyChoice kPlayKeyChoices[] = {
     {"F13..F24", kPlayKeysF13},
     {"Numpad 1..9, 0, Decimal, Enter", kPlayKeysNumpad},
 };
+
+// The window's three lines that tell the hotkeys (Label3, Label4, Label5):
+// as they were drawn for the default keys, and naming the keys otherwise,
+// short enough for the lines' width.
+inline constexpr std::array<std::string_view, 3> kHotkeyLabelNames = {"Label3", "Label4",
+                                                                      "Label5"};
+std::array<std::string, 3> HotkeyLabels(const HotkeySet& hotkeys);
 
 // The choices the minimum key time menu offers, in ticks.
 inline constexpr std::int32_t kMinKeyTimeChoices[] = {0, 17, 20, 34, 40, 50, 100};

@@ -192,6 +192,12 @@ std::string RefusedAsHotkey(const KeyInfo& key) {
   // NOTE: Windows lights Scroll Lock by pressing it for the program (while
   // recording): as a hotkey it would answer to that.
   if (key.scan == 70) return "ScrollLock cannot be a hotkey (Brondel uses its light)";
+  // NOTE: a keyboard sends Pause's press and its release together, at the
+  // press (Windows delivers it so from USB keyboards too): no read of the
+  // keys' state ever finds it down, so as a hotkey it would never answer.
+  if (key.scan == 197)
+    return "Pause cannot be a hotkey (a keyboard sends its press and release together, "
+           "too quick to be seen held)";
   return {};
 }
 

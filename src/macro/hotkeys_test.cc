@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "input/key_tables.h"
@@ -181,6 +182,38 @@ TEST(HotkeysTest, KeysAPlaybackPressesNeverTriggerBrondel) {
     EXPECT_EQ(rig.fake.beeper.beeps, 0) << "no recording";
     EXPECT_TRUE(IsMacro(rig.Slot(vk::F7), "+L")) << "slot 7 kept";
   }
+}
+
+// A loop looks for the abort key between the injections of each event (they
+// take some milliseconds each under Wine): the abort key its own slot
+// presses is not the user's there either, and the loop runs on until the
+// user's tap of its key; the user's abort key, tapped while the slot has
+// let go of its own, ends the next loop at once.
+TEST(HotkeysTest, TheAbortKeyALoopPressesEndsNothing) {
+  HotkeyRig r(kDefaultHotkeys);
+  FakeRig& rig = r.rig;
+  rig.fake.injector.echoTo = &rig.fake.keyboard;
+  rig.fake.injector.echoLagMs = 3;
+  rig.fake.injector.costMicros = 5000;
+  rig.form.State().MinKeyTime = 0;
+  // A pass of some 400 ms, four events of 100 ms of injections each: right
+  // Shift pressed and let go, then A.
+  rig.Slot(vk::F6) = MacroOf("+RightShift |300| -RightShift +A |300| -A |300|");
+  rig.form.State().Mode(vk::F6) = PlayMode::Toggle;
+  r.keyboard.Hold(scan::F6, 10, 20);
+  r.keyboard.Hold(scan::F6, 1000, 1010);  // in the third pass
+  r.keyboard.Hold(scan::F6, 3000, 3010);
+  r.keyboard.Hold(scan::RightShift, 3250, 3280);  // among +A's injections
+  r.keyboard.AbortAt(5000);  // should it be missed
+  rig.RunUntil(6000);
+  const std::string sent = SentKeys(rig.fake.injector);
+  // The events without how their injections were spread and counted.
+  const std::string events = std::regex_replace(sent, std::regex(R"(\(over \d+ ms\)|x\d+)"), "");
+  const std::string pass = "+RightShift -RightShift +A -A ";
+  EXPECT_EQ(events, pass + pass + pass + "+RightShift -RightShift +A -A") << sent;
+  // Ended at the tap: A let go at once (twenty injections of 5 ms).
+  EXPECT_LE(rig.fake.injector.events.back().atMs, 3250u + 10 + 100) << sent;
+  EXPECT_TRUE(rig.fake.injector.KeysDown().empty()) << sent;
 }
 
 // A toggle whose slot presses its own play key ends after that pass, as a

@@ -48,12 +48,23 @@ class LoopWatch {
   }
 
   // Between the injections of an event, which take their time (under Wine
-  // a few milliseconds each) and make no read of their own: a toggle's
-  // stopping tap may begin and end within them, and would be missed.
-  void Look(MacroContext& context) {
-    if (mode_ != PlayMode::Toggle) return;
-    (void)context.input.IsKeyDown(static_cast<std::int16_t>(scan_));
+  // a few milliseconds each, a pass of keys alone mostly injections) and
+  // make no read of their own: a toggle's stopping tap, or a tap of the
+  // abort key, may begin and end within them, and would be missed, the
+  // loop running on. One read serves both, and only once a tick has
+  // passed since the event began or the last such read: a tap lasts tens
+  // of ticks, and where injections cost next to nothing (Windows, X11)
+  // the event goes out whole, as a slot that plays once sends it. Whether
+  // the abort key is down: the loop then ends at once.
+  void Began(MacroContext& context) { lookedAt_ = context.clock.Now(); }
+  bool Look(MacroContext& context) {
+    if (mode_ == PlayMode::Once) return false;
+    const std::uint32_t now = context.clock.Now();
+    if (now == lookedAt_) return false;
+    lookedAt_ = now;
+    const bool abortKey = context.input.IsKeyDown(context.state.Hotkeys.abort) != 0;
     Note(context.input);
+    return abortKey;
   }
 
   // At the end of a pass, just after a read: whether another one follows.
@@ -74,6 +85,7 @@ class LoopWatch {
   std::size_t scan_;
   bool released_ = false;
   bool pressedAgain_ = false;
+  std::uint32_t lookedAt_ = 0;  // the tick the event began, or Look last read
 };
 
 // Right Shift held, the program asked to end from outside, or the session
@@ -245,17 +257,25 @@ Wait WaitOut(MacroContext& context, LoopWatch& watch, std::uint32_t t0,
   }
 }
 
-// One event, its time noted after its first injection.
-void SendTimedEvent(MacroContext& context, KeyTimes& times, LoopWatch& watch,
+// One event, its time noted after its first injection. Wait::Abort when a
+// loop saw the abort key between its injections: the rest of them are left
+// out (the first one went out, which is what the target needs).
+Wait SendTimedEvent(MacroContext& context, KeyTimes& times, LoopWatch& watch,
                     std::uint8_t key, bool release) {
   if (!release) NoteSentHotkey(context, key, false);
   SendInjection(context.injector, key, release);
   times.After(context, key, release);
+  watch.Began(context);
+  Wait result = Wait::Done;
   for (int i = 1; i < kInjectionsPerEvent; ++i) {
-    watch.Look(context);
+    if (watch.Look(context)) {
+      result = Wait::Abort;
+      break;
+    }
     SendInjection(context.injector, key, release);
   }
   if (release) NoteSentHotkey(context, key, true);
+  return result;
 }
 
 // Plays the macro once; Wait::Abort when right Shift cut it short.
@@ -277,15 +297,18 @@ Wait Play(MacroContext& context, std::string_view macro, std::int16_t adjust,
           return Wait::Abort;
         held.Add(element.key);
         ++sentKeys;
-        SendTimedEvent(context, times, watch, element.key, false);
+        if (SendTimedEvent(context, times, watch, element.key, false) == Wait::Abort)
+          return Wait::Abort;
         break;
-      case MacroElement::Kind::Release:
+      case MacroElement::Kind::Release: {
         if (times.Before(context, watch, element.key, true) == Wait::Abort)
           return Wait::Abort;
         ++sentKeys;
-        SendTimedEvent(context, times, watch, element.key, true);
+        const Wait sent = SendTimedEvent(context, times, watch, element.key, true);
         held.Remove(element.key);
+        if (sent == Wait::Abort) return Wait::Abort;
         break;
+      }
       case MacroElement::Kind::Delay: {
         const std::uint32_t t0 = context.clock.Now();
         const std::int64_t ticks = WaitTicks(element.delay, t0, adjust);
@@ -334,8 +357,9 @@ Wait Seam(MacroContext& context, HeldKeys& held, KeyTimes& times, LoopWatch& wat
           bool& again) {
   while (const std::optional<std::uint8_t> key = held.First()) {
     if (times.Before(context, watch, *key, true) == Wait::Abort) return Wait::Abort;
-    SendTimedEvent(context, times, watch, *key, true);
+    const Wait sent = SendTimedEvent(context, times, watch, *key, true);
     held.Remove(*key);
+    if (sent == Wait::Abort) return Wait::Abort;
   }
   SkipOnError([&] { context.view.AnswerSystem(); });
   if (EndNow(context, watch)) return Wait::Abort;

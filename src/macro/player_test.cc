@@ -767,6 +767,49 @@ TEST(PlayerLoopTest, AToggleSeesATapThatFallsBetweenTheInjectionsOfAnEvent) {
   EXPECT_EQ(run.presses, 2) << run.sent;
 }
 
+// Each injection takes 5 ms (Wine takes about so much): an event, 100 ms
+// without a wait. A tap of right Shift that comes and goes within an
+// event's injections ends the loop then, whatever the event, the seam's
+// releases included; no key stays down.
+TEST(PlayerLoopTest, RightShiftTappedWithinTheInjectionsOfAnEventEndsTheLoop) {
+  struct Case {
+    const char* name;
+    double tapMs;  // right Shift down for 30 ms from then
+    int presses;   // passes begun (presses of A)
+  };
+  // "+A |400| -A" at 300, a minimum key time of 40: +A's injections from
+  // 0 to 100 ms, the wait to 200, -A's to 300, the seam's wait to 340,
+  // the next +A's to 440.
+  const Case cases[] = {
+      {"within the first press", 30, 1},
+      {"within the release", 230, 1},
+      {"within the next pass's press", 360, 2},
+  };
+  for (const PlayMode mode : {PlayMode::Repeat, PlayMode::Toggle}) {
+    for (const Case& c : cases) {
+      const LoopRun run = PlayLoop(mode, kTapLoop, [&](FakeRig& r) {
+        r.fake.injector.costMicros = 5000;
+        if (mode == PlayMode::Repeat)
+          r.fake.keyboard.Hold(scan::F5, 0, 100000);
+        else
+          r.fake.keyboard.Hold(scan::F5, 0, 30);
+        r.fake.keyboard.Hold(scan::RightShift, c.tapMs, c.tapMs + 30);
+        r.fake.keyboard.Hold(scan::RightShift, 3000, 3100);  // should the tap be missed
+      });
+      const std::string label =
+          std::string(c.name) + ", mode " + std::to_string(static_cast<int>(mode));
+      int passes = 0;
+      for (std::size_t at = run.sent.find("+A"); at != std::string::npos;
+           at = run.sent.find("+A", at + 1))
+        ++passes;
+      EXPECT_EQ(passes, c.presses) << label << ": " << run.sent;
+      // Seen at the next injection; then A's release, twenty injections.
+      EXPECT_LE(run.endMs, static_cast<std::uint64_t>(c.tapMs) + 5 + 100 + 2) << label;
+      EXPECT_FALSE(run.threw) << label;
+    }
+  }
+}
+
 // Right Shift, an ending from outside, and a switch away from the user's
 // session, at every millisecond of a loop: the loop ends then, nothing but
 // releases follows, and no key stays down.

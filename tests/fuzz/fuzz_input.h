@@ -73,12 +73,16 @@ inline std::int32_t MinKeyTimeOf(std::uint8_t modeByte) {
   return kTimes[(modeByte >> 2) & 3];
 }
 
-// Once unless bits 4-5 say 2 (repeat).
-// NOTE: 3 (toggle) plays once for now: the toggle's stopping tap was once
-// missed by the run that waits (tests/fuzz/open/toggle-stop-tap-missed, a
-// runaway loop in that run only), and the cause is not known yet.
+// Bits 4-5: 2 repeats, 3 toggles, the rest play once.
 inline PlayMode PlayModeOf(std::uint8_t modeByte) {
-  return ((modeByte >> 4) & 3) == 2 ? PlayMode::Repeat : PlayMode::Once;
+  switch ((modeByte >> 4) & 3) {
+    case 2:
+      return PlayMode::Repeat;
+    case 3:
+      return PlayMode::Toggle;
+    default:
+      return PlayMode::Once;
+  }
 }
 
 inline std::uint64_t ReadCostMicros(std::uint8_t selector) {

@@ -245,14 +245,19 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
   const auto tickPerRead = static_cast<std::uint64_t>(
       std::max(1.0, std::ceil((budget.waitTicks + boundWaitTicks) / 2000)));
   fake.keyboard.readCostMicros = tickPerRead * 1000;
-  const double boundTicks = budget.waitTicks + boundWaitTicks +
-                            static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
-                            static_cast<double>(budget.events * 2 * tickPerRead) +
-                            static_cast<double>(tickPerRead);
+  // A loop may also read between the injections of each event, for the
+  // abort key and the toggle's stopping tap: a whole read's ticks each.
+  const std::uint64_t looksPerEvent =
+      looped ? static_cast<std::uint64_t>(kInjectionsPerEvent - 1) : 0;
+  const double boundTicks =
+      budget.waitTicks + boundWaitTicks +
+      static_cast<double>(budget.delays * (2 * tickPerRead + 2)) +
+      static_cast<double>(budget.events * (2 + looksPerEvent) * tickPerRead) +
+      static_cast<double>(tickPerRead);
   const std::uint64_t boundReads =
       static_cast<std::uint64_t>(std::ceil((budget.waitTicks + boundWaitTicks) /
                                            static_cast<double>(tickPerRead))) +
-      3 * budget.delays + 2 * budget.events + 2;
+      3 * budget.delays + (2 + looksPerEvent) * budget.events + 2;
 
   // A loop: F5 started it, and it ends after the pass it is in when F5 is
   // let go (repeat) or tapped again (toggle), at `endAt`. Until then passes
@@ -278,7 +283,7 @@ Outcome PlayOnce(const std::uint8_t* data, std::size_t size, bool polling) {
       fake.keyboard.Hold(playKey, std::max(endAt, 2 * tap), std::max(endAt, 2 * tap) + tap);
     }
     const double seamTicks =
-        256.0 * (minKeyTime + 2.0 * static_cast<double>(tickPerRead)) +
+        256.0 * (minKeyTime + static_cast<double>((2 + looksPerEvent) * tickPerRead)) +
         4.0 * static_cast<double>(tickPerRead);
     runTicks = std::max(endAt, 2 * tap) + tap + 2 * (boundTicks + seamTicks);
     runReads = static_cast<std::uint64_t>(std::ceil(runTicks / static_cast<double>(tickPerRead))) +

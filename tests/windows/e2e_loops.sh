@@ -4,11 +4,12 @@
 # take their time), F6 toggles from one tap to the next. The passes are
 # counted from the stand-in's messages, by their system stamps; the status
 # line says what runs meanwhile, and what it said before once it is over.
+# F7 toggles keys alone, and a tap of right Shift ends it wherever it falls.
 . "$(dirname "$0")/e2e_lib.sh" "$1"
 
 IDLE="Default keys reading only..."
 mkdir -p "$E2E_CONFIG"
-printf 'brondel-macros 1\nF5 repeat: +A |400| -A |400|\nF6: +A |400| -A |400|\n' \
+printf 'brondel-macros 1\nF5 repeat: +A |400| -A |400|\nF6: +A |400| -A |400|\nF7 toggle: +N +M -N -M\n' \
   >"$E2E_CONFIG/macros.txt"
 start_standin_and_brondel
 
@@ -108,6 +109,20 @@ read -r down up <<<"$(tail -1 <<<"$list")"
 [ "$down" -le $((stop + 30)) ] || fail "a pass began at $down, after the press at $stop"
 [ $((up + 100)) -ge $((stop - 30)) ] || fail "the toggle ended at $up, before the press at $stop"
 expect_eq "A not down after the toggle" "keystate 65 0" "$(driver keystate:65)"
+
+echo "--- right Shift tapped while a toggle of keys alone runs"
+# A pass is four events and nothing else: under Wine their injections take
+# most of its time, and a tap of 40 ms falls among them.
+for tap in 1 2 3 4 5; do
+  driver down:65 wait:30 up:65 wait:$((150 + 37 * tap)) down:54 wait:40 up:54 >/dev/null
+  if ! wait_status "$IDLE" 3000; then
+    fail "right Shift tapped $((150 + 37 * tap)) ms after F7 left the toggle running"
+    driver down:65 wait:30 up:65 >/dev/null
+    wait_status "$IDLE" 5000
+  fi
+  expect_eq "N and M not down after the tap" "keystate 78 0 keystate 77 0" \
+    "$(driver keystate:78 keystate:77 | paste -sd' ')"
+done
 
 echo "--- a recording says so"
 driver down:42 down:63 wait:100 up:63 up:42 >/dev/null
