@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -48,21 +49,37 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-// The device file of the input device named `name`; empty when none.
-std::string NodeNamed(const std::string& name) {
+// The device files of the input devices named `name`. NOTE: a device is in
+// /sys a moment before its file is in /dev; only those with a file count.
+std::vector<std::string> NodesNamed(const std::string& name) {
+  std::vector<std::string> nodes;
   DIR* dir = opendir("/sys/class/input");
-  if (dir == nullptr) return {};
-  std::string node;
+  if (dir == nullptr) return nodes;
   while (const dirent* entry = readdir(dir)) {
     const std::string file = entry->d_name;
     if (file.rfind("event", 0) != 0) continue;
     std::ifstream in("/sys/class/input/" + file + "/device/name");
     std::string line;
     std::getline(in, line);
-    if (line == name) node = "/dev/input/" + file;
+    if (line == name && access(("/dev/input/" + file).c_str(), F_OK) == 0)
+      nodes.push_back("/dev/input/" + file);
   }
   closedir(dir);
-  return node;
+  return nodes;
+}
+
+// The device file of the input device named `name`; empty when none.
+std::string NodeNamed(const std::string& name) {
+  const std::vector<std::string> nodes = NodesNamed(name);
+  return nodes.empty() ? std::string() : nodes.back();
+}
+
+// The device file of a device named `name` that is not among `before`;
+// empty when none.
+std::string NewNodeNamed(const std::string& name, const std::vector<std::string>& before) {
+  for (const std::string& node : NodesNamed(name))
+    if (std::find(before.begin(), before.end(), node) == before.end()) return node;
+  return {};
 }
 
 // Whether process `pid` reads `path`: a descriptor of it is in one of its
@@ -157,6 +174,15 @@ void End(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
 }
+
+// A program started by a test, ended when the test leaves, however it
+// leaves: none is left to read the next test's keyboard.
+struct Started {
+  pid_t pid;
+  ~Started() {
+    if (pid > 0) End(pid);
+  }
+};
 
 TEST(GuestProgram, ChoosesTheDevicesInAWaylandSessionRecordsAndPlays) {
   const char* program = std::getenv("BRONDEL_PROGRAM");
@@ -308,11 +334,14 @@ TEST(GuestProgram, KilledOutrightMidPlaybackLeavesNoKeyHeld) {
 TEST(GuestProgram, FollowsItsSessionAcrossASwitch) {
   if (std::getenv("BRONDEL_PROGRAM") == nullptr) GTEST_SKIP() << "the guest was not given the program";
   TestKeyboard user;
-  const pid_t pid =
-      StartInSession("/tmp/switch", "brondel-macros 1\nF5: +A |60000| -A\nF6: +B -B\n");
+  const std::vector<std::string> before = NodesNamed(kVirtualKeyboardName);
+  const Started program{
+      StartInSession("/tmp/switch", "brondel-macros 1\nF5: +A |60000| -A\nF6: +B -B\n")};
+  const pid_t pid = program.pid;
   ASSERT_GT(pid, 0);
   std::string node;
-  ASSERT_TRUE(WaitUntil([&] { return !(node = NodeNamed(kVirtualKeyboardName)).empty(); }, 30000))
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !(node = NewNodeNamed(kVirtualKeyboardName, before)).empty(); }, 30000))
       << Alive(pid);
   DeviceReader played(node);
   ASSERT_TRUE(WaitUntil([&] { return Reads(pid, user.Node()); }, 30000)) << Alive(pid);
@@ -340,7 +369,6 @@ TEST(GuestProgram, FollowsItsSessionAcrossASwitch) {
   }
   EXPECT_TRUE(playsAgain) << "F6 does not play once the session is back; " << Alive(pid);
   EXPECT_EQ(Readable(played.Events()), "+A -A +B -B");
-  End(pid);
 }
 
 // A second copy, refused because one runs, ends before it opens a device
@@ -349,9 +377,12 @@ TEST(GuestProgram, FollowsItsSessionAcrossASwitch) {
 TEST(GuestProgram, ASecondCopyOpensNoDeviceAndMakesNoKeyboard) {
   if (std::getenv("BRONDEL_PROGRAM") == nullptr) GTEST_SKIP() << "the guest was not given the program";
   TestKeyboard user;
-  const pid_t first = StartInSession("/tmp/second");
+  const std::vector<std::string> before = NodesNamed(kVirtualKeyboardName);
+  const Started program{StartInSession("/tmp/second")};
+  const pid_t first = program.pid;
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !NodeNamed(kVirtualKeyboardName).empty(); }, 30000))
+  ASSERT_TRUE(
+      WaitUntil([&] { return !NewNodeNamed(kVirtualKeyboardName, before).empty(); }, 30000))
       << Alive(first);
   ASSERT_TRUE(WaitUntil([&] { return Reads(first, user.Node()); }, 30000)) << Alive(first);
 
@@ -376,7 +407,6 @@ TEST(GuestProgram, ASecondCopyOpensNoDeviceAndMakesNoKeyboard) {
   }
   close(watch);
   EXPECT_EQ(touched, "") << "the second copy touched the devices";
-  End(first);
 }
 
 }  // namespace
