@@ -1,7 +1,6 @@
 #include "backends/evdev/evdev_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -66,10 +65,11 @@ void EvdevSession::ReadActive() {
 }
 
 bool EvdevSession::Refresh() {
-  if (fd_ < 0) return active_;
-  // The file always reads as readable; only POLLPRI/POLLERR tell a switch.
-  pollfd look{fd_, POLLPRI | POLLERR, 0};
-  if (poll(&look, 1, 0) > 0 && (look.revents & (POLLPRI | POLLERR)) != 0) ReadActive();
+  // NOTE: read each time, not only once the file tells a switch: the kernel
+  // tells it from a work queue, a little after the switch, and keys typed
+  // in the new session can be read before it does. The text is right as
+  // soon as the switch is made.
+  if (fd_ >= 0) ReadActive();
   return active_;
 }
 

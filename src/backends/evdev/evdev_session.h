@@ -14,7 +14,9 @@ namespace brondel {
 // A session on a virtual terminal knows its own (XDG_VTNR, which
 // pam_systemd sets); the one in front is named in /sys/class/tty/tty0/active
 // ("tty2"), and the kernel tells each switch on that file (POLLPRI), so a
-// waiter on Fd() wakes at the switch and nothing polls.
+// waiter on Fd() wakes at the switch and nothing polls; the file is read
+// again before each batch of keys taken or pressed, as the notice comes a
+// little late.
 // Where the session's terminal or the file is not known (no XDG_VTNR: a
 // seat without terminals, a container), the session counts as in front.
 class EvdevSession {
@@ -33,8 +35,9 @@ class EvdevSession {
   // changed; Refresh() then takes the change. -1 when not following.
   int Fd() const { return fd_; }
 
-  // Takes a switch that came since the last look, without waiting; returns
-  // Active(). Anyone may call it: the switches are counted here.
+  // Reads which terminal is in front now (a read of the file, which also
+  // takes the notice of a switch), without waiting; returns Active().
+  // Anyone may call it: the switches are counted here.
   bool Refresh();
   bool Active() const { return active_; }
   // How often Active() changed so far: a reader that also Refresh()es
