@@ -362,12 +362,15 @@ TEST(GuestProgram, FollowsItsSessionAcrossASwitch) {
   // NOTE: a key that goes down before the program has taken the switch
   // back counts as held from the other session (the switch is typed
   // there); the user presses again, as this one does, until it plays.
-  bool playsAgain = false;
-  for (int attempt = 0; attempt < 4 && !playsAgain; ++attempt) {
+  // A press that was taken plays while the key is held: B is on its way
+  // by the time the key is let go.
+  bool plays = false;
+  for (int attempt = 0; attempt < 4 && !plays; ++attempt) {
     user.Tap(scan::F6, 1500);
-    playsAgain = played.WaitFor([](const auto& e) { return Released(e, KEY_B); }, 8000);
+    plays = played.WaitFor([](const auto& e) { return !EventsOf(e, KEY_B).empty(); }, 3000);
   }
-  EXPECT_TRUE(playsAgain) << "F6 does not play once the session is back; " << Alive(pid);
+  EXPECT_TRUE(plays && played.WaitFor([](const auto& e) { return Released(e, KEY_B); }, 20000))
+      << "F6 does not play once the session is back; " << Alive(pid);
   EXPECT_EQ(Readable(played.Events()), "+A -A +B -B");
 }
 
