@@ -475,5 +475,27 @@ TEST(BrondelUserFilesE2E, AStandardErrorNobodyReadsKillsNothing) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+// Input=evdev in settings.ini where the devices cannot be used (this
+// machine's kernel has no uinput): besides the line on standard error, a
+// box, since a start from the desktop shows no standard error; exit 2.
+// (Asked for by --input, the line alone: see the command line's test.)
+TEST(BrondelUserFilesE2E, DevicesTheSettingsAskForAndCannotHaveAreSaidInABox) {
+  if (access("/dev/uinput", F_OK) == 0) GTEST_SKIP() << "this kernel has uinput";
+  BrondelRig rig;
+  fs::create_directories(rig.ConfigDir());
+  WriteFile(rig.ConfigDir() + "/settings.ini", "[Brondel]\nInput=evdev\n");
+  rig.LaunchBrondel();
+  XClient watcher(DisplayString(rig.Client().Get()));
+  ASSERT_TRUE(XClient::WaitUntil([&] { return watcher.FindWindow(kTitle) != 0; }, 20000))
+      << ReadFile(rig.ErrorsPath());
+  watcher.StartClock();
+  watcher.At(300);
+  watcher.Tap("Return");  // the box has the focus: Return presses its OK
+  EXPECT_EQ(rig.SignalBrondel(0, 10000), 2);
+  EXPECT_EQ(ReadFile(rig.ErrorsPath()),
+            "brondel: the kernel's input devices cannot be used: /dev/uinput: No such file or "
+            "directory (the kernel's uinput module is not loaded)\n");
+}
+
 }  // namespace
 }  // namespace brondel

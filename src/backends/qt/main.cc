@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/form_layout.h"
 #include "app/input_choice.h"
 #include "app/user_config.h"
 #include "app/wayland_notice.h"
@@ -44,20 +45,46 @@
 namespace brondel {
 namespace {
 
+std::string SettingsPath() {
+  std::string path;
+  SkipOnError([&] {
+    path = PosixUserFiles().ConfigFolder() + "/" + std::string(kSettingsFileName);
+  });
+  return path;
+}
+
 // settings.ini's Input, when the file is there and says it; auto otherwise.
 // A bad value is the window's to report, as every other one.
 InputBackend InputOfSettings() {
   InputBackend input = InputBackend::Auto;
   SkipOnError([&] {
     PosixUserFiles files;
-    const std::string path = files.ConfigFolder() + "/" + std::string(kSettingsFileName);
-    if (files.Kind(path) != PathKind::Regular) return;
+    const std::string path = SettingsPath();
+    if (path.empty() || files.Kind(path) != PathKind::Regular) return;
     if (const auto text = files.Read(path, kSettingsFileMaxBytes)) {
       std::vector<ConfigProblem> problems;
       input = ParseSettings(*text, problems).input;
     }
   });
   return input;
+}
+
+// Shows `text` in a box, for a start that ends before the window: on the
+// X display if there is one (XWayland's in most Wayland sessions), else
+// on the Wayland display; with neither, standard error was all.
+void SayInABoxBeforeTheWindow(char** argv, const std::string& text) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    if (X11Session probe; probe.IsOpen()) {
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      if (wayland == nullptr || *wayland == '\0') return;
+    }
+  }
+  int qtArgc = argv[0] != nullptr ? 1 : 0;
+  QApplication app(qtArgc, argv);
+  QtMessageDialog dialogs;
+  SkipOnError([&] { dialogs.Show(text, kMessageExclamation, MainForm().title); });
 }
 
 // Whether keys are seen and sent only while an X11 window (XWayland's,
@@ -122,6 +149,14 @@ int Run(int argc, char** argv, AbortRequest& endRequest, PosixEndSignals& endSig
   const InputChoice input = ChooseInput(asked, wayland, [] { return EvdevRefusal(); });
   if (!input.error.empty()) {
     std::fprintf(stderr, "brondel: %s\n", input.error.c_str());
+    // Asked for by settings.ini, the program may have been started from the
+    // desktop, where standard error goes nowhere: a box says it too. (An
+    // option was typed where its line shows.)
+    if (!options.input)
+      SayInABoxBeforeTheWindow(argv, "Brondel cannot start: " + input.error + ".\n\nInput=evdev in " +
+                                         SettingsPath() +
+                                         " asks for them; with Input=auto Brondel uses them only "
+                                         "where they can be opened, and X11 otherwise.");
     return 2;
   }
   const bool devices = input.backend == InputBackend::Evdev;
