@@ -58,6 +58,10 @@ TEST(GuestSession, ReadsTheTerminalNumbers) {
   const Case sessions[] = {
       {"1", 1}, {"12", 12}, {"", std::nullopt}, {"0", std::nullopt},
       {"-2", std::nullopt}, {"2x", std::nullopt}, {" 2", std::nullopt},
+      {"abc", std::nullopt}, {"63", 63},
+      // No terminal of the kernel's has such a number: the session's is not
+      // known, rather than away for good.
+      {"64", std::nullopt}, {"4000", std::nullopt}, {"99999999999", std::nullopt},
   };
   for (const Case& c : sessions) EXPECT_EQ(SessionVtOf(c.text), c.vt) << '"' << c.text << '"';
   // /sys/class/tty/tty0/active as the kernel writes it.
@@ -93,6 +97,37 @@ TEST(GuestSession, FollowsTheTerminalInFrontAndWakesItsWaiterAtASwitch) {
     EXPECT_FALSE(session->Follows());
     EXPECT_TRUE(session->Refresh());
   }
+}
+
+// Away and back while nothing read the keyboards (the program busy or
+// stopped meanwhile): the switch counts all the same. What waits to be read
+// was typed in the other session, and a key held through the return (the
+// F-key of Ctrl+Alt+F1) is no press until it is let go.
+TEST(GuestSession, AwayAndBackUnseenByAnyReadStillCounts) {
+  TestKeyboard user;
+  EvdevSession session(1);
+  ASSERT_TRUE(session.Follows());
+  EvdevKeyboardSource source;
+  source.FollowSession(&session);
+  source.Open(0);
+  ScanCodeState keys{};
+  source.Read(keys);
+  {
+    AnotherSessionInFront away;
+    user.Tap(scan::A);
+    user.Key(scan::F6, true);
+  }
+  EXPECT_TRUE(session.Refresh());
+  EXPECT_EQ(session.Changes(), 2u) << "away and back";
+  EXPECT_TRUE(source.SessionActive());
+  source.Read(keys);
+  EXPECT_EQ(keys[scan::F6], 0) << "held since the other session";
+  // Let go and pressed again: a press of this user's.
+  user.Key(scan::F6, false);
+  user.Key(scan::F6, true);
+  source.Read(keys);
+  EXPECT_NE(keys[scan::F6], 0);
+  user.Key(scan::F6, false);
 }
 
 // Whatever the window's logic does, the virtual keyboard itself lets no

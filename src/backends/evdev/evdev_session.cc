@@ -1,6 +1,8 @@
 #include "backends/evdev/evdev_session.h"
 
 #include <fcntl.h>
+#include <linux/vt.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -19,7 +21,14 @@ std::optional<int> PositiveNumber(std::string_view text) {
 
 }  // namespace
 
-std::optional<int> SessionVtOf(std::string_view xdgVtnr) { return PositiveNumber(xdgVtnr); }
+std::optional<int> SessionVtOf(std::string_view xdgVtnr) {
+  // A number no terminal of the kernel's has (a variable left from
+  // elsewhere) names none: such a session would count as away for good,
+  // and nothing would be read, with nothing to say why.
+  const std::optional<int> vt = PositiveNumber(xdgVtnr);
+  if (vt && *vt > MAX_NR_CONSOLES) return std::nullopt;
+  return vt;
+}
 
 std::optional<int> ActiveVtOf(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
@@ -51,6 +60,11 @@ EvdevSession::~EvdevSession() {
 }
 
 void EvdevSession::ReadActive() {
+  // Whether a switch was told since the last read: the text alone does not
+  // show one away and back again between two reads (the program busy or
+  // stopped meanwhile), and what waits to be read was typed away then.
+  pollfd notice{fd_, POLLPRI, 0};
+  const bool told = poll(&notice, 1, 0) > 0 && (notice.revents & (POLLPRI | POLLERR)) != 0;
   // A sysfs file is read again from its start; the read takes the notice.
   char text[32];
   if (lseek(fd_, 0, SEEK_SET) < 0) return;
@@ -60,7 +74,13 @@ void EvdevSession::ReadActive() {
       ActiveVtOf(std::string_view(text, static_cast<std::size_t>(got)));
   if (!active) return;
   const bool now = *active == *vt_;
-  if (now != active_) ++changes_;
+  if (now != active_) {
+    ++changes_;
+  } else if (told && now) {
+    // NOTE: in front at both reads, yet the terminal in front changed:
+    // away and back. (Away at both, the switch went between two others'.)
+    changes_ += 2;
+  }
   active_ = now;
 }
 

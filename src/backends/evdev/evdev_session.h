@@ -41,7 +41,8 @@ class EvdevSession {
   bool Refresh();
   bool Active() const { return active_; }
   // How often Active() changed so far: a reader that also Refresh()es
-  // elsewhere sees by it that a change went by.
+  // elsewhere sees by it that a change went by. A switch away and back
+  // between two reads counts as its two changes.
   std::uint64_t Changes() const { return changes_; }
 
  private:
@@ -53,8 +54,8 @@ class EvdevSession {
   std::uint64_t changes_ = 0;
 };
 
-// The session's terminal from XDG_VTNR's text ("2"); none unless a number
-// from 1 up.
+// The session's terminal from XDG_VTNR's text ("2"); none unless the
+// number of one of the kernel's terminals (1 to 63).
 std::optional<int> SessionVtOf(std::string_view xdgVtnr);
 // The terminal that /sys/class/tty/tty0/active names ("tty2\n": 2); none when
 // the text names none.
