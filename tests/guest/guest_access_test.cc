@@ -73,6 +73,37 @@ TEST(GuestAccess, ARefusedFileIsNamedWithTheAccessItNeeds) {
   for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
 }
 
+// A session on another seat than the first: every seat's keyboards lie
+// under /dev/input, and a virtual keyboard joins seat0. Refused before
+// anything is opened, with the access all there.
+TEST(GuestAccess, ASessionOnAnotherSeatIsRefused) {
+  if (std::getenv("BRONDEL_IN_GUEST") == nullptr) GTEST_SKIP() << "not in the guest";
+  TestKeyboard keyboard;
+  ASSERT_EQ(chmod("/dev/uinput", 0666), 0);
+  for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0644);
+  const struct {
+    const char* seat;  // nullptr: unset
+    const char* said;  // in the line; "" for none
+  } cases[] = {{nullptr, ""}, {"seat0", ""}, {"", ""}, {"seat1", "this session is on seat1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seat != nullptr ? c.seat : "(unset)");
+    if (c.seat != nullptr) {
+      setenv("XDG_SEAT", c.seat, 1);
+    } else {
+      unsetenv("XDG_SEAT");
+    }
+    const std::string said = RefusalToNobody();
+    if (*c.said == '\0') {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+  }
+  unsetenv("XDG_SEAT");
+  chmod("/dev/uinput", 0600);
+  for (int i = 0; i < 64; ++i) (void)chmod(("/dev/input/event" + std::to_string(i)).c_str(), 0600);
+}
+
 // One keyboard readable and the user's not (a pad that sends keys, open to
 // the seat's user, beside keyboards open to the input group alone): the
 // devices would be chosen and would see none of the user's keys.
