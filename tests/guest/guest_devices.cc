@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "backends/evdev/evdev_key_codes.h"
+#include "input/key_tables.h"
 
 namespace brondel {
 
@@ -172,6 +173,17 @@ std::vector<DeviceReader::Event> EventsOf(const std::vector<DeviceReader::Event>
   for (const auto& event : events)
     if (event.code == code) of.push_back(event);
   return of;
+}
+
+std::string Readable(const std::vector<DeviceReader::Event>& events) {
+  std::string text;
+  for (const auto& event : events) {
+    if (!text.empty()) text += ' ';
+    text += event.value != 0 ? '+' : '-';
+    const KeyInfo* key = KeyOfScan(ScanCodeOfLinuxKey(event.code));
+    text += key != nullptr ? std::string(key->name) : "#" + std::to_string(event.code);
+  }
+  return text;
 }
 
 }  // namespace brondel

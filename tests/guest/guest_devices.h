@@ -113,4 +113,8 @@ class DeviceReader {
 std::vector<DeviceReader::Event> EventsOf(const std::vector<DeviceReader::Event>& events,
                                           std::uint16_t code);
 
+// The key events of `events` as "+A -A" (a key outside the chart as its
+// kernel code, "#183").
+std::string Readable(const std::vector<DeviceReader::Event>& events);
+
 }  // namespace brondel

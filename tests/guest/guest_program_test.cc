@@ -130,18 +130,6 @@ bool Released(const std::vector<DeviceReader::Event>& events, std::uint16_t code
   return !of.empty() && of.back().value == 0;
 }
 
-// The key events of `events` as "+A -A".
-std::string Readable(const std::vector<DeviceReader::Event>& events) {
-  std::string text;
-  for (const auto& event : events) {
-    if (!text.empty()) text += ' ';
-    text += event.value != 0 ? '+' : '-';
-    const KeyInfo* key = KeyOfScan(ScanCodeOfLinuxKey(event.code));
-    text += key != nullptr ? std::string(key->name) : "#" + std::to_string(event.code);
-  }
-  return text;
-}
-
 // The program on the device backend, as in a Wayland session on the first
 // terminal, with its files in `folder` (made, with `macros` as its macros
 // file when given); what it says goes to /tmp/brondel.err.

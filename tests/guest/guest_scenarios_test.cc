@@ -31,19 +31,6 @@ void Figure(const std::string& scenario, const std::string& what, double ms) {
   std::printf("guest-figure: | %s | %s | %.1f |\n", scenario.c_str(), what.c_str(), ms);
 }
 
-// The key events of `events` as "+A -A": kernel codes named by the chart.
-std::string Readable(const Events& events) {
-  std::string text;
-  for (const auto& event : events) {
-    if (!text.empty()) text += ' ';
-    text += event.value != 0 ? '+' : '-';
-    const std::uint8_t scan = ScanCodeOfLinuxKey(event.code);
-    const KeyInfo* key = KeyOfScan(scan);
-    text += key != nullptr ? std::string(key->name) : "#" + std::to_string(event.code);
-  }
-  return text;
-}
-
 // Whether `events` holds a release of `code` (after its press).
 bool Released(const Events& events, std::uint16_t code) {
   const Events of = EventsOf(events, code);

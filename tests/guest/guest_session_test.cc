@@ -26,18 +26,6 @@ namespace {
 
 using Events = std::vector<DeviceReader::Event>;
 
-// The key events of `events` as "+A -A".
-std::string Readable(const Events& events) {
-  std::string text;
-  for (const auto& event : events) {
-    if (!text.empty()) text += ' ';
-    text += event.value != 0 ? '+' : '-';
-    const KeyInfo* key = KeyOfScan(ScanCodeOfLinuxKey(event.code));
-    text += key != nullptr ? std::string(key->name) : "#" + std::to_string(event.code);
-  }
-  return text;
-}
-
 bool Released(const Events& events, std::uint16_t code) {
   const Events of = EventsOf(events, code);
   return !of.empty() && of.back().value == 0;
