@@ -131,16 +131,18 @@ bool Released(const std::vector<DeviceReader::Event>& events, std::uint16_t code
 }
 
 // The program on the device backend, as in a Wayland session on the first
-// terminal, with its files in `folder` (made, with `macros` as its macros
-// file when given); what it says goes to /tmp/brondel.err.
-pid_t StartInSession(const std::string& folder, const std::string& macros = "") {
+// terminal (`withVt`; else a session that names no terminal), with its
+// files in `folder` (made, with `macros` as its macros file when given);
+// what it says goes to /tmp/brondel.err.
+pid_t StartInSession(const std::string& folder, const std::string& macros = "",
+                     bool withVt = true) {
   mkdir(folder.c_str(), 0700);
   mkdir((folder + "/brondel").c_str(), 0700);
   if (!macros.empty()) std::ofstream(folder + "/brondel/macros.txt") << macros;
   std::vector<std::string> env = {"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland",
-                                  "QT_QPA_PLATFORM=offscreen", "XDG_VTNR=1",
-                                  "XDG_RUNTIME_DIR=" + folder, "XDG_CONFIG_HOME=" + folder,
-                                  "HOME=/tmp"};
+                                  "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + folder,
+                                  "XDG_CONFIG_HOME=" + folder, "HOME=/tmp"};
+  if (withVt) env.emplace_back("XDG_VTNR=1");
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -276,27 +278,8 @@ TEST(GuestProgram, KilledOutrightMidPlaybackLeavesNoKeyHeld) {
   const char* program = std::getenv("BRONDEL_PROGRAM");
   if (program == nullptr) GTEST_SKIP() << "the guest was not given the program";
   TestKeyboard user;
-  mkdir("/tmp/killed", 0700);
-  mkdir("/tmp/killed/brondel", 0700);
-  {
-    std::ofstream macros("/tmp/killed/brondel/macros.txt");
-    macros << "brondel-macros 1\nF5: +A |60000| -A\n";
-  }
-  std::vector<std::string> env = {"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland",
-                                  "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp/killed",
-                                  "XDG_CONFIG_HOME=/tmp/killed", "HOME=/tmp"};
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string path = program, input = "--input", evdev = "evdev";
-  char* argv[] = {path.data(), input.data(), evdev.data(), nullptr};
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 2, "/tmp/brondel.err", O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&files);
+  const pid_t pid = StartInSession("/tmp/killed", "brondel-macros 1\nF5: +A |60000| -A\n", false);
+  ASSERT_GT(pid, 0);
 
   std::string node;
   ASSERT_TRUE(WaitUntil([&] { return !(node = NodeNamed(kVirtualKeyboardName)).empty(); }, 30000))
