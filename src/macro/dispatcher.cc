@@ -45,11 +45,15 @@ void Timer1_Timer(MacroContext& context) {
   SkipOnError([&] { context.view.SetTimerEnabled(false); });
   SkipOnError([&] { input.ReadWatchedKeys(state.WatchedKeys); });
 
+  // Whether the session is switched away, asked again only after a
+  // recording or a playback (a source may read a file to tell): the
+  // recorder and the player look for a switch themselves all along.
+  bool away = !input.SessionActive();
   for (std::int16_t code = kFirstFunctionKey; code <= kLastFunctionKey; ++code) {
     // The program is ending, or the session is switched away: start
     // nothing more, not even a key pressed in the same tick as the playback
     // the request or the switch cut short.
-    if (context.MustEnd()) break;
+    if (context.abort.Raised() || away) break;
     // The slot's play key, whatever key that is; the latch keeps the
     // slot's name.
     const auto scan = static_cast<std::size_t>(
@@ -66,6 +70,7 @@ void Timer1_Timer(MacroContext& context) {
       state.CurrentKey = code;
       ShowActivity(context, "Recording", code);
       SkipOnError([&] { RecordKeys(context); });
+      away = !input.SessionActive();
     } else if (latch == 0) {
       // The tick goes on whatever the playback met; its error is noted for
       // the window to say (PlayKeys has released its keys by then).
@@ -78,6 +83,7 @@ void Timer1_Timer(MacroContext& context) {
         state.PlaybackError = "unknown error";
       }
       state.CurrentKey = code;
+      away = !input.SessionActive();
     }
     latch = -1;
   }

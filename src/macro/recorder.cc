@@ -26,8 +26,9 @@ class Recording {
     // Ended from outside, or the session switched away: the slot keeps
     // every whole event written so far, as when a function key ends the
     // recording.
-    if (context_.MustEnd()) {
-      if (!context_.input.SessionActive()) away_ = true;
+    if (context_.abort.Raised()) return false;
+    if (!context_.input.SessionActive()) {
+      away_ = true;
       return false;
     }
     if (slot_.size() > kMaxMacroLength) return false;

@@ -79,6 +79,8 @@ class EvdevKeyboardSource : public KeyboardSource {
   void Drain();
   void SetKey(Keyboard& keyboard, std::uint16_t linuxKey, bool down,
               std::uint32_t timeMs);
+  // Whether `scan` is held on any keyboard.
+  std::uint8_t Held(std::size_t scan) const;
   // What the reads show of `scan` now: held on a keyboard, unless the
   // session is away or the key is held since it came back.
   std::uint8_t Shown(std::size_t scan) const;
