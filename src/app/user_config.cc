@@ -77,12 +77,11 @@ std::array<std::string, 3> HotkeyLabels(const HotkeySet& hotkeys) {
   constexpr std::size_t kNamesFit = kLineFits - 3;
   std::string first = "Start Recording: " + modifier + " + " + play;
   if (first.size() > kLineFits) {
-    std::string shortPlay = play;
-    first = "Record: " + modifier + " + " + shortPlay;
-    if (first.size() > kNamesFit && shortPlay.ends_with(" Key")) {
-      shortPlay.resize(shortPlay.size() - std::string_view(" Key").size());
-      first = "Record: " + modifier + " + " + shortPlay;
-    }
+    const std::string shortPlay =
+        play.ends_with(" Key") ? play.substr(0, play.size() - std::string_view(" Key").size())
+                               : play;
+    first = "Record: " + modifier + " + " + play;
+    if (first.size() > kNamesFit) first = "Record: " + modifier + " + " + shortPlay;
     if (first.size() > kNamesFit) first = modifier + " + " + shortPlay;
   }
   return {first, "Stop Recording: " + play, "Play Keystrokes: " + play};
